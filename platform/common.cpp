@@ -1,0 +1,153 @@
+// Plain services shared by every backend: clock, threads, thread names, bundle path, file reading.
+#include "platform/platform.h"
+#include "platform/recording/recording_backend.h"
+
+#include <pthread.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <fcntl.h>
+#include <memory>
+#include <mutex>
+#include <sys/stat.h>
+
+namespace platform {
+
+namespace {
+
+constexpr double kUnixTo2001 = 978307200.0;
+
+thread_local std::string t_threadName;
+
+std::mutex bundleMutex;
+std::string bundleOverride;
+
+std::atomic<Backend*> currentBackend { nullptr };
+
+void* threadEntry(void* argument)
+{
+    std::unique_ptr<Task> task(static_cast<Task*>(argument));
+    (*task)();
+    return nullptr;
+}
+
+} // namespace
+
+double absoluteTime()
+{
+    const auto now = std::chrono::system_clock::now().time_since_epoch();
+    return std::chrono::duration<double>(now).count() - kUnixTo2001;
+}
+
+bool startThread(Task task, std::size_t stackSize)
+{
+    pthread_attr_t attributes;
+    if (pthread_attr_init(&attributes) != 0)
+        return false;
+    if (stackSize > 0)
+        pthread_attr_setstacksize(&attributes, stackSize);
+    pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
+    auto* heapTask = new Task(std::move(task));
+    pthread_t thread;
+    const int result = pthread_create(&thread, &attributes, threadEntry, heapTask);
+    pthread_attr_destroy(&attributes);
+    if (result != 0) {
+        delete heapTask;
+        return false;
+    }
+    return true;
+}
+
+void setThreadName(const std::string& name)
+{
+    t_threadName = name;
+    // The kernel keeps at most 15 bytes plus the terminator.
+    pthread_setname_np(pthread_self(), name.substr(0, 15).c_str());
+}
+
+std::string threadName()
+{
+    return t_threadName;
+}
+
+std::string bundlePath()
+{
+    {
+        std::lock_guard lock(bundleMutex);
+        if (!bundleOverride.empty())
+            return bundleOverride;
+    }
+    char buffer[4096];
+    const ssize_t length = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+    if (length <= 0)
+        return {};
+    std::string path(buffer, static_cast<std::size_t>(length));
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? std::string {} : path.substr(0, slash);
+}
+
+void setBundlePathForTesting(const std::string& path)
+{
+    std::lock_guard lock(bundleMutex);
+    bundleOverride = path;
+}
+
+std::optional<std::vector<std::uint8_t>> readWholeFile(const std::string& path, std::string& error)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        error = std::strerror(errno);
+        return std::nullopt;
+    }
+    // The data is read once and not needed in the cache afterwards.
+    posix_fadvise(fd, 0, 0, POSIX_FADV_NOREUSE);
+    std::vector<std::uint8_t> bytes;
+    struct stat info {};
+    if (fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+        ::close(fd);
+        error = std::strerror(EISDIR);
+        return std::nullopt;
+    }
+    if (info.st_size > 0)
+        bytes.reserve(static_cast<std::size_t>(info.st_size));
+    std::uint8_t chunk[65536];
+    for (;;) {
+        const ssize_t got = ::read(fd, chunk, sizeof chunk);
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            error = std::strerror(errno);
+            ::close(fd);
+            return std::nullopt;
+        }
+        if (got == 0)
+            break;
+        bytes.insert(bytes.end(), chunk, chunk + got);
+    }
+    ::close(fd);
+    return bytes;
+}
+
+Backend& backend()
+{
+    if (Backend* installed = currentBackend.load())
+        return *installed;
+    // Without an installed backend the toolbox runs display-free.
+    static RecordingBackend fallback;
+    return fallback;
+}
+
+bool hasBackend()
+{
+    return currentBackend.load() != nullptr;
+}
+
+void setBackend(Backend* newBackend)
+{
+    currentBackend.store(newBackend);
+}
+
+} // namespace platform

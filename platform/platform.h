@@ -1,0 +1,153 @@
+// The narrow interface through which the toolbox reaches the desktop.
+// The toolbox, the store and the matching program include only this header; platform/qt/ implements
+// the UI side with Qt 6, platform/recording/ is a recording double for display-free tests.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+using Task = std::function<void()>;
+
+// ---- Plain services, the same for every backend (platform/common.cpp) ----
+
+// Seconds since 1 January 2001 00:00:00 UTC (Unix time minus 978,307,200).
+double absoluteTime();
+
+// Starts a detached thread with the given stack size (0: the system default).
+// Returns false when the thread could not be created.
+bool startThread(Task task, std::size_t stackSize);
+
+// Names the calling thread: the full name is kept for threadName(), the kernel gets its first 15 bytes.
+void setThreadName(const std::string& name);
+std::string threadName();
+
+// The folder that holds the running executable (the application bundle), without a trailing "/".
+std::string bundlePath();
+void setBundlePathForTesting(const std::string& path);
+
+// Reads a whole file. On failure returns nullopt and fills `error` with a description.
+std::optional<std::vector<std::uint8_t>> readWholeFile(const std::string& path, std::string& error);
+
+// ---- Geometry and images ----
+
+struct Rect {
+    double x { 0 };
+    double y { 0 };
+    double width { 0 };
+    double height { 0 };
+};
+
+struct Size {
+    double width { 0 };
+    double height { 0 };
+};
+
+// 32-bit pixels, 0xAARRGGBB, rows top to bottom.
+struct Image {
+    int width { 0 };
+    int height { 0 };
+    std::vector<std::uint32_t> pixels;
+};
+
+// A key as the view received it, already in the toolbox's terms.
+struct KeyPress {
+    std::int64_t keyCode { 0 };     // virtual key code of the physical key (0 = A, 36 = Return, …)
+    std::u32string characters;      // what the key delivered (empty for a dead key)
+    std::uint64_t modifierFlags { 0 }; // bit 16 Caps Lock, 17 Shift, 18 Control, 19 Option, 20 Command,
+                                       // 21 numeric pad, 22 Help, 23 Function
+};
+
+// A mouse press in a view: position in view points, origin bottom-left of the view, y up.
+struct MousePress {
+    double x { 0 };
+    double y { 0 };
+    bool rightButton { false };
+};
+
+// What a view asks of the toolbox, and what it tells it. Registered once by the toolbox layer above.
+struct ViewClient {
+    // Builds the image that view n (0–7) shows; returns false when there is nothing to show.
+    std::function<bool(int view, Image& image, Rect& drawingRect, double viewWidth, double viewHeight)> image;
+    std::function<void(int view, const KeyPress&)> keyDown;
+    std::function<void(int view, const MousePress&)> mouseDown;
+};
+
+// ---- The desktop backend ----
+
+class Backend {
+public:
+    virtual ~Backend() = default;
+
+    // User-interface thread.
+    virtual bool onUiThread() const = 0;
+    // Runs the task on the UI thread and waits for it; runs it directly when already there.
+    virtual void runOnUiWait(const Task& task) = 0;
+    // Queues the task for the UI thread and returns at once.
+    virtual void runOnUiAsync(Task task) = 0;
+
+    // Toolkit windows by toolbox number 0–12. Every call runs on the UI thread.
+    virtual bool windowExists(int window) = 0;
+    virtual bool viewExists(int view) = 0;
+    virtual Rect windowFrame(int window) = 0;            // toolbox coordinates: origin bottom-left, y up
+    virtual void setWindowFrame(int window, const Rect& frame) = 0;
+    virtual Size screenSize() = 0;
+    virtual Rect visibleScreenFrame() = 0;
+    virtual void setWindowTitle(int window, const std::string& title) = 0;
+    virtual void setWindowTitleVisible(int window, bool visible) = 0;
+    virtual bool windowVisible(int window) = 0;
+    virtual void setWindowVisible(int window, bool visible) = 0;
+    virtual void windowToFront(int window) = 0;
+    virtual void makeKeyWindow(int window) = 0;
+    virtual void centerWindow(int window) = 0;
+    virtual void setWindowBackground(int window, std::uint8_t red, std::uint8_t green, std::uint8_t blue) = 0;
+    virtual double backingScaleFactor(int window) = 0;
+
+    // Graphic views 0–7.
+    virtual void setViewClient(ViewClient client) = 0;
+    virtual void markViewForDisplay(int view) = 0;
+    virtual void displayViewNow(int view) = 0;
+
+    // General clipboard. Callable from any thread (the backend carries it to the UI thread).
+    virtual std::string clipboardText() = 0;
+    virtual void setClipboardText(const std::string& text) = 0;
+    virtual void setClipboardImage(const Image& image) = 0;
+
+    // Modal dialogs, UI thread only. Return "" on cancel.
+    virtual std::vector<std::string> openDialog(const std::string& title, const std::string& message,
+                                                const std::vector<std::string>& types, bool multiple,
+                                                bool files, bool folders, const std::string& buttonText) = 0;
+    virtual std::string saveDialog(const std::string& proposedName, const std::string& title,
+                                   const std::string& message, const std::vector<std::string>& types,
+                                   const std::string& buttonText, const std::string& nameLabel) = 0;
+
+    // Sounds. playNamedSound returns false when the sound does not exist; soundPlaying tells
+    // whether it still plays.
+    virtual bool namedSoundAvailable(const std::string& name) = 0;
+    virtual void playNamedSound(const std::string& name) = 0;
+    virtual bool namedSoundPlaying(const std::string& name) = 0;
+    virtual void systemBeep() = 0;
+
+    // Menus (UI thread): menus are found by title; items by index within a menu.
+    virtual bool menuExists(const std::string& menuTitle) = 0;
+    virtual std::vector<std::string> menuItemTitles(const std::string& menuTitle) = 0;
+    virtual void removeMenuItem(const std::string& menuTitle, int index) = 0;
+
+    // Auxiliary text views: 8 pasteboard, 9 virtual printer, 10 system console.
+    virtual bool textViewExists(int window) = 0;
+    virtual std::string textViewText(int window) = 0;
+    virtual void setTextViewText(int window, const std::string& text) = 0;
+    virtual void preparePasteboardTextView() = 0;
+};
+
+// The process-wide backend. Set once at start-up (the Qt application, or a test fixture).
+Backend& backend();
+bool hasBackend();
+void setBackend(Backend* backend);
+
+} // namespace platform
