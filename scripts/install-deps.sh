@@ -10,7 +10,7 @@ packages=(
   libfreetype-dev fonts-dejavu-core
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   clang libclang-rt-14-dev
-  xvfb xauth xdotool xclip x11-xkb-utils x11-utils
+  xvfb xauth xdotool xclip x11-xkb-utils x11-utils imagemagick
 )
 
 missing=()
