@@ -105,8 +105,10 @@ constexpr std::size_t kVideoMemorySize = 0x100000F;
 constexpr std::int64_t kHighMemoryTop = 0xFFFFFF;
 constexpr int kGraphicWindowCount = 8;
 
-extern std::vector<t_Window> WindowTable;
-extern std::vector<std::uint8_t> VideoMemory;
+// Both live until the process ends (never destroyed), so a background thread that still reads them
+// while the process exits finds them intact.
+extern std::vector<t_Window>& WindowTable;
+extern std::vector<std::uint8_t>& VideoMemory;
 extern std::int64_t HighMemory;
 extern std::atomic<bool> MemoryInitStarted;
 extern std::atomic<bool> MemoryInitDone;

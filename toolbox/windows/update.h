@@ -1,0 +1,11 @@
+// The automatic update: a background loop marks the views of windows with AutoUpdate for display at
+// their RefreshRate; t_WindowUpdate asks for a display at once.
+#pragma once
+
+#include <cstdint>
+
+// The loop; runs until the process ends. Started by t_InitWindow through t_CallAsync.
+void t_WindowAutoUpdateProcess();
+
+// deferred true only marks the view for display; false makes it display now. Waits for the UI thread.
+void t_WindowUpdate(std::uint8_t n, bool deferred);
