@@ -68,6 +68,18 @@ struct MousePress {
     double x { 0 };
     double y { 0 };
     bool rightButton { false };
+    std::uint64_t buttons { 0 };       // buttons held at that moment: bit 0 left, bit 1 right
+    std::uint64_t modifierFlags { 0 }; // same bit layout as KeyPress::modifierFlags
+};
+
+// A chosen menu item, as the menu bar describes it to the toolbox's menu handler.
+struct MenuItem {
+    bool inMenu { false };             // false for an item that belongs to no menu (other fields empty)
+    std::string menuTitle;
+    std::string title;
+    std::string keyEquivalent;         // lower-case key of the shortcut, empty when it has none
+    std::uint64_t keyModifiers { 0 };  // shortcut modifiers, bit 17 Shift, 18 Control, 19 Option, 20 Command
+    std::int64_t tag { 0 };
 };
 
 // What a view asks of the toolbox, and what it tells it. Registered once by the toolbox layer above.
@@ -137,12 +149,25 @@ public:
     virtual bool menuExists(const std::string& menuTitle) = 0;
     virtual std::vector<std::string> menuItemTitles(const std::string& menuTitle) = 0;
     virtual void removeMenuItem(const std::string& menuTitle, int index) = 0;
+    virtual std::vector<std::int64_t> menuItemTags(const std::string&) { return {}; }
+
+    // The toolbox number (0–12) of the application's current main (active) window, 255 when none.
+    virtual int mainWindowNumber() { return 255; }
+    // Places graphic view n inside its window's content area (origin bottom-left, y up).
+    virtual void setViewFrame(int, const Rect&) { }
+    // The scroll view around the text view of window 8–10, in content coordinates (origin bottom-left).
+    virtual Rect scrollViewFrame(int) { return {}; }
+    virtual void setScrollViewFrame(int, const Rect&) { }
 
     // Auxiliary text views: 8 pasteboard, 9 virtual printer, 10 system console.
     virtual bool textViewExists(int window) = 0;
     virtual std::string textViewText(int window) = 0;
     virtual void setTextViewText(int window, const std::string& text) = 0;
     virtual void preparePasteboardTextView() = 0;
+
+    // The toolbox number (0–12) of the application's current main window; -1 when there is none.
+    virtual int mainWindow() { return -1; }
+    virtual void markTextViewForDisplay(int) { }
 };
 
 // The process-wide backend. Set once at start-up (the Qt application, or a test fixture).

@@ -376,8 +376,71 @@ void RecordingBackend::removeMenuItem(const std::string& menuTitle, int index)
 {
     std::lock_guard lock(m_mutex);
     auto it = m_menus.find(menuTitle);
-    if (it != m_menus.end() && index >= 0 && index < static_cast<int>(it->second.size()))
+    if (it != m_menus.end() && index >= 0 && index < static_cast<int>(it->second.size())) {
         it->second.erase(it->second.begin() + index);
+        auto& tags = m_menuTags[menuTitle];
+        if (index < static_cast<int>(tags.size()))
+            tags.erase(tags.begin() + index);
+    }
+}
+
+std::vector<std::int64_t> RecordingBackend::menuItemTags(const std::string& menuTitle)
+{
+    std::lock_guard lock(m_mutex);
+    auto it = m_menus.find(menuTitle);
+    if (it == m_menus.end())
+        return {};
+    auto tags = m_menuTags[menuTitle];
+    tags.resize(it->second.size(), 0);
+    return tags;
+}
+
+void RecordingBackend::setMenuItemTags(const std::string& title, std::vector<std::int64_t> tags)
+{
+    std::lock_guard lock(m_mutex);
+    m_menuTags[title] = std::move(tags);
+}
+
+void RecordingBackend::setMainWindow(int window)
+{
+    std::lock_guard lock(m_mutex);
+    m_mainWindow = window;
+}
+
+int RecordingBackend::mainWindowNumber()
+{
+    std::lock_guard lock(m_mutex);
+    return m_mainWindow;
+}
+
+void RecordingBackend::setViewFrame(int view, const Rect& frame)
+{
+    std::lock_guard lock(m_mutex);
+    record("setViewFrame " + std::to_string(view));
+    if (auto* state = find(view); state && state->viewExists)
+        state->viewFrame = frame;
+}
+
+Rect RecordingBackend::scrollViewFrame(int window)
+{
+    std::lock_guard lock(m_mutex);
+    auto* state = find(window);
+    return state ? state->scrollViewFrame : Rect {};
+}
+
+void RecordingBackend::setScrollViewFrame(int window, const Rect& frame)
+{
+    std::lock_guard lock(m_mutex);
+    record("setScrollViewFrame " + std::to_string(window));
+    if (auto* state = find(window))
+        state->scrollViewFrame = frame;
+}
+
+void RecordingBackend::markTextViewForDisplay(int window)
+{
+    std::lock_guard lock(m_mutex);
+    if (auto* state = find(window))
+        ++state->textViewDisplays;
 }
 
 bool RecordingBackend::textViewExists(int window)

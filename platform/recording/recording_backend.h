@@ -29,6 +29,9 @@ public:
         int displayRequests { 0 };
         int displayNowRequests { 0 };
         std::string text; // auxiliary text views 8–10
+        Rect viewFrame;          // graphic windows 0–7
+        Rect scrollViewFrame;    // auxiliary windows 8–10
+        int textViewDisplays { 0 };
     };
 
     RecordingBackend();
@@ -40,6 +43,8 @@ public:
     WindowState window(int n);
     void setScreenSize(Size size);
     void addMenu(const std::string& title, std::vector<std::string> items);
+    void setMenuItemTags(const std::string& title, std::vector<std::int64_t> tags);
+    void setMainWindow(int window);
     void setNamedSound(const std::string& name, double seconds); // seconds < 0: no such sound
     void setDialogAnswer(std::vector<std::string> paths);
 
@@ -93,11 +98,21 @@ public:
     bool menuExists(const std::string& menuTitle) override;
     std::vector<std::string> menuItemTitles(const std::string& menuTitle) override;
     void removeMenuItem(const std::string& menuTitle, int index) override;
+    std::vector<std::int64_t> menuItemTags(const std::string& menuTitle) override;
+
+    int mainWindowNumber() override;
+    void setViewFrame(int view, const Rect& frame) override;
+    Rect scrollViewFrame(int window) override;
+    void setScrollViewFrame(int window, const Rect& frame) override;
 
     bool textViewExists(int window) override;
     std::string textViewText(int window) override;
     void setTextViewText(int window, const std::string& text) override;
     void preparePasteboardTextView() override;
+
+    int mainWindow() override;
+    void setMainWindow(int window); // -1: none
+    void markTextViewForDisplay(int window) override;
 
 private:
     void serve();
@@ -117,12 +132,15 @@ private:
     std::string m_clipboardText;
     Image m_clipboardImage;
     std::map<std::string, std::vector<std::string>> m_menus;
+    std::map<std::string, std::vector<std::int64_t>> m_menuTags;
+    int m_mainWindow { 255 };
     std::map<std::string, double> m_sounds;
     std::map<std::string, double> m_soundEnds;
     std::vector<std::string> m_dialogAnswer;
     std::vector<std::string> m_dialogButtons;
     std::vector<std::string> m_log;
     int m_systemBeeps { 0 };
+    int m_mainWindow { -1 };
     int m_soundsPlayed { 0 };
 };
 
