@@ -165,8 +165,6 @@ public:
     virtual void setTextViewText(int window, const std::string& text) = 0;
     virtual void preparePasteboardTextView() = 0;
 
-    // The toolbox number (0–12) of the application's current main window; -1 when there is none.
-    virtual int mainWindow() { return -1; }
     virtual void markTextViewForDisplay(int) { }
 };
 

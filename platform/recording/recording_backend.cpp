@@ -472,16 +472,4 @@ void RecordingBackend::preparePasteboardTextView()
         state->text.clear();
 }
 
-int RecordingBackend::mainWindow()
-{
-    std::lock_guard lock(m_mutex);
-    return m_mainWindow;
-}
-
-void RecordingBackend::setMainWindow(int window)
-{
-    std::lock_guard lock(m_mutex);
-    m_mainWindow = window;
-}
-
 } // namespace platform

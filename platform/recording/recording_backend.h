@@ -110,8 +110,6 @@ public:
     void setTextViewText(int window, const std::string& text) override;
     void preparePasteboardTextView() override;
 
-    int mainWindow() override;
-    void setMainWindow(int window); // -1: none
     void markTextViewForDisplay(int window) override;
 
 private:
@@ -140,7 +138,6 @@ private:
     std::vector<std::string> m_dialogButtons;
     std::vector<std::string> m_log;
     int m_systemBeeps { 0 };
-    int m_mainWindow { -1 };
     int m_soundsPlayed { 0 };
 };
 
