@@ -1,0 +1,553 @@
+#include "toolbox/runtime/strings.h"
+
+#include "toolbox/runtime/startup.h"
+
+#include <utf8proc.h>
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+constexpr char32_t kReplacement = 0xFFFD;
+constexpr char32_t ESC = 27;
+constexpr char32_t GS = 29;
+
+// One scalar at `at`; an invalid byte counts as U+FFFD and is consumed alone.
+std::size_t decodeScalar(const std::string& s, std::size_t at, char32_t& scalar)
+{
+    utf8proc_int32_t code = 0;
+    const auto used = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(s.data() + at),
+                                       static_cast<utf8proc_ssize_t>(s.size() - at), &code);
+    if (used <= 0) {
+        scalar = kReplacement;
+        return 1;
+    }
+    scalar = static_cast<char32_t>(code);
+    return static_cast<std::size_t>(used);
+}
+
+bool isValidScalar(std::int64_t code)
+{
+    return code >= 0 && code <= 0x10FFFF && !(code >= 0xD800 && code <= 0xDFFF);
+}
+
+// The first scalar of a character (cluster).
+char32_t firstScalar(const std::string& cluster)
+{
+    if (cluster.empty())
+        return 0;
+    char32_t scalar = 0;
+    decodeScalar(cluster, 0, scalar);
+    return scalar;
+}
+
+std::string joinRange(const std::vector<std::string>& clusters, std::size_t from, std::size_t to)
+{
+    std::string result;
+    for (std::size_t i = from; i < to && i < clusters.size(); ++i)
+        result += clusters[i];
+    return result;
+}
+
+bool isHorizontalSpace(char32_t c)
+{
+    return c == U'\t' || (isValidScalar(c) && utf8proc_category(static_cast<utf8proc_int32_t>(c)) == UTF8PROC_CATEGORY_ZS);
+}
+
+std::string trimHorizontalSpace(const std::string& s)
+{
+    const std::u32string scalars = toScalars(s);
+    std::size_t begin = 0;
+    std::size_t end = scalars.size();
+    while (begin < end && isHorizontalSpace(scalars[begin]))
+        ++begin;
+    while (end > begin && isHorizontalSpace(scalars[end - 1]))
+        --end;
+    return fromScalars(scalars.substr(begin, end - begin));
+}
+
+bool isDigitCluster(const std::string& cluster)
+{
+    return cluster.size() == 1 && cluster[0] >= '0' && cluster[0] <= '9';
+}
+
+} // namespace
+
+std::size_t TextHash::operator()(const Text& text) const noexcept
+{
+    // FNV-1a over the count and the bytes.
+    std::uint64_t hash = 14695981039346656037ull;
+    auto mix = [&hash](std::uint8_t byte) {
+        hash ^= byte;
+        hash *= 1099511628211ull;
+    };
+    std::uint64_t count = text.Elements.size();
+    for (int i = 0; i < 8; ++i)
+        mix(static_cast<std::uint8_t>(count >> (8 * i)));
+    for (std::uint8_t byte : text.Elements)
+        mix(byte);
+    return static_cast<std::size_t>(hash);
+}
+
+std::u32string toScalars(const std::string& s)
+{
+    std::u32string result;
+    result.reserve(s.size());
+    for (std::size_t at = 0; at < s.size();) {
+        char32_t scalar = 0;
+        at += decodeScalar(s, at, scalar);
+        result.push_back(scalar);
+    }
+    return result;
+}
+
+std::string fromScalar(char32_t c)
+{
+    if (!isValidScalar(c))
+        c = kReplacement;
+    utf8proc_uint8_t buffer[4];
+    const auto length = utf8proc_encode_char(static_cast<utf8proc_int32_t>(c), buffer);
+    return std::string(reinterpret_cast<const char*>(buffer), static_cast<std::size_t>(length));
+}
+
+std::string fromScalars(const std::u32string& s)
+{
+    std::string result;
+    result.reserve(s.size());
+    for (char32_t c : s)
+        result += fromScalar(c);
+    return result;
+}
+
+std::vector<std::string> graphemes(const std::string& s)
+{
+    std::vector<std::string> clusters;
+    utf8proc_int32_t state = 0;
+    char32_t previous = 0;
+    std::size_t clusterStart = 0;
+    for (std::size_t at = 0; at < s.size();) {
+        char32_t scalar = 0;
+        const std::size_t used = decodeScalar(s, at, scalar);
+        if (at > 0 && utf8proc_grapheme_break_stateful(static_cast<utf8proc_int32_t>(previous),
+                                                        static_cast<utf8proc_int32_t>(scalar), &state)) {
+            clusters.push_back(s.substr(clusterStart, at - clusterStart));
+            clusterStart = at;
+        }
+        previous = scalar;
+        at += used;
+    }
+    if (clusterStart < s.size())
+        clusters.push_back(s.substr(clusterStart));
+    return clusters;
+}
+
+std::int64_t t_Length(const std::string& s)
+{
+    return static_cast<std::int64_t>(graphemes(s).size());
+}
+
+std::int64_t t_FirstCode(const std::string& s)
+{
+    return static_cast<std::int64_t>(firstScalar(s));
+}
+
+std::string t_CharAt(const std::string& s, std::int64_t n)
+{
+    const auto clusters = graphemes(s);
+    if (n < 1 || n > static_cast<std::int64_t>(clusters.size()))
+        return {};
+    return clusters[static_cast<std::size_t>(n - 1)];
+}
+
+std::string t_MidFrom(const std::string& s, std::int64_t n)
+{
+    if (n < 2)
+        return s;
+    const auto clusters = graphemes(s);
+    if (n > static_cast<std::int64_t>(clusters.size()))
+        return {};
+    return joinRange(clusters, static_cast<std::size_t>(n - 1), clusters.size());
+}
+
+std::string t_Mid(const std::string& s, std::int64_t start, std::int64_t length)
+{
+    if (length < 1)
+        return {};
+    const auto clusters = graphemes(s);
+    const auto count = static_cast<std::int64_t>(clusters.size());
+    const std::int64_t from = start < 2 ? 1 : start;
+    if (from > count)
+        return {};
+    // Taking at most what remains keeps from - 1 + length from overflowing.
+    const std::int64_t take = std::min(length, count - from + 1);
+    return joinRange(clusters, static_cast<std::size_t>(from - 1), static_cast<std::size_t>(from - 1 + take));
+}
+
+std::int64_t t_InStr(const std::string& s, const std::string& search, std::int64_t start)
+{
+    if (search.empty() || start < 1)
+        return 0;
+    const auto clusters = graphemes(s);
+    const auto wanted = graphemes(search);
+    if (wanted.size() > clusters.size())
+        return 0;
+    const auto last = static_cast<std::int64_t>(clusters.size() - wanted.size());
+    for (std::int64_t i = start - 1; i <= last; ++i) {
+        bool match = true;
+        for (std::size_t k = 0; k < wanted.size() && match; ++k)
+            match = clusters[static_cast<std::size_t>(i) + k] == wanted[k];
+        if (match)
+            return i + 1;
+    }
+    return 0;
+}
+
+std::string t_FirstLine(const std::string& s)
+{
+    // Bytes, not clusters: CR LF is one cluster, yet its CR ends the line.
+    auto end = s.find('\r');
+    if (end == std::string::npos)
+        end = s.find('\n');
+    return end == std::string::npos ? s : s.substr(0, end);
+}
+
+std::int64_t t_LowerCode(std::int64_t code)
+{
+    if (!isValidScalar(code))
+        return 0;
+    return utf8proc_tolower(static_cast<utf8proc_int32_t>(code));
+}
+
+std::string t_Spaces(std::int64_t n)
+{
+    if (n < 1 || n > 32767)
+        return {};
+    return std::string(static_cast<std::size_t>(n), ' ');
+}
+
+std::string t_RepeatString(const std::string& s, std::int64_t n)
+{
+    if (n < 1 || n > 32767 || s.empty())
+        return {};
+    std::string result;
+    result.reserve(s.size() * static_cast<std::size_t>(n));
+    for (std::int64_t i = 0; i < n; ++i)
+        result += s;
+    return result;
+}
+
+Bytes t_RepeatByte(std::uint8_t byte, std::int64_t n)
+{
+    if (n < 1)
+        return {};
+    return Bytes(static_cast<std::size_t>(n), byte);
+}
+
+std::string t_SpreadText(const std::string& left, const std::string& right, std::int64_t width)
+{
+    const std::int64_t gap = width - t_Length(left) - t_Length(right);
+    if (gap >= 1)
+        return left + std::string(static_cast<std::size_t>(gap), ' ') + right;
+    if (width < 1)
+        return {};
+    const auto clusters = graphemes(left + right);
+    return joinRange(clusters, 0, static_cast<std::size_t>(std::min<std::int64_t>(width, static_cast<std::int64_t>(clusters.size()))));
+}
+
+std::pair<std::string, std::string> t_SplitItem(const std::string& s)
+{
+    const auto clusters = graphemes(s);
+    std::string item;
+    bool insideQuotes = false;
+    bool quoted = false;
+    for (std::size_t i = 0; i < clusters.size(); ++i) {
+        const std::string& c = clusters[i];
+        if (c == "'" && !insideQuotes) {
+            item.clear();
+            insideQuotes = true;
+            quoted = true;
+        } else if (c == "'") {
+            // The closing quote: whatever follows up to the next comma is dropped.
+            for (std::size_t k = i + 1; k < clusters.size(); ++k)
+                if (clusters[k] == ",")
+                    return { item, joinRange(clusters, k + 1, clusters.size()) };
+            return { item, {} };
+        } else if (c == "," && !insideQuotes) {
+            return { quoted ? item : trimHorizontalSpace(item), joinRange(clusters, i + 1, clusters.size()) };
+        } else {
+            item += c;
+        }
+    }
+    return { quoted ? item : trimHorizontalSpace(item), {} };
+}
+
+std::string t_FormatInteger(std::int64_t value, std::int64_t fill, std::int64_t width, bool grouping)
+{
+    // The magnitude as unsigned, so the most negative value has one too.
+    std::uint64_t magnitude = value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+    std::string digits = std::to_string(magnitude);
+    if (grouping) {
+        std::string grouped;
+        const std::size_t count = digits.size();
+        for (std::size_t i = 0; i < count; ++i) {
+            if (i > 0 && (count - i) % 3 == 0)
+                grouped.push_back('.');
+            grouped.push_back(digits[i]);
+        }
+        digits = std::move(grouped);
+    }
+    if (value < 0)
+        digits.insert(digits.begin(), '-');
+    const std::int64_t missing = width - static_cast<std::int64_t>(digits.size());
+    if (missing > 0 && missing <= 32767 && isValidScalar(fill)) {
+        const std::string filler = fromScalar(static_cast<char32_t>(fill));
+        std::string padded;
+        padded.reserve(filler.size() * static_cast<std::size_t>(missing) + digits.size());
+        for (std::int64_t i = 0; i < missing; ++i)
+            padded += filler;
+        digits = padded + digits;
+    }
+    return digits;
+}
+
+std::string t_RealToText(double x)
+{
+    char buffer[512];
+    const double magnitude = std::fabs(x);
+    // Plain decimals between 1e-4 and 2^53, an exponent form outside.
+    const bool plain = magnitude == 0 || (magnitude >= 1e-4 && magnitude < 9007199254740992.0);
+    const auto result = plain ? std::to_chars(buffer, buffer + sizeof buffer, x, std::chars_format::fixed)
+                              : std::to_chars(buffer, buffer + sizeof buffer, x, std::chars_format::scientific);
+    std::string text(buffer, result.ptr);
+    if (plain && text.find('.') == std::string::npos)
+        text += ".0";
+    for (char& c : text)
+        if (c == '.')
+            c = ',';
+    if (text.size() >= 3 && text.compare(text.size() - 2, 2, ",0") == 0)
+        text.resize(text.size() - 2);
+    return text;
+}
+
+std::int64_t t_TextToInteger(const Bytes& bytes)
+{
+    std::size_t i = 0;
+    while (i < bytes.size() && bytes[i] == ' ')
+        ++i;
+    bool negative = false;
+    if (i < bytes.size() && bytes[i] == '-') {
+        negative = true;
+        ++i;
+        while (i < bytes.size() && bytes[i] == ' ')
+            ++i;
+    }
+    // Unsigned arithmetic wraps modulo 2^64 by definition.
+    std::uint64_t value = 0;
+    for (; i < bytes.size() && bytes[i] >= '0' && bytes[i] <= '9'; ++i)
+        value = value * 10 + (bytes[i] - '0');
+    if (negative)
+        value = 0 - value;
+    return static_cast<std::int64_t>(value);
+}
+
+std::int64_t t_TextToInteger(const std::string& s)
+{
+    return t_TextToInteger(t_StringBytes(s));
+}
+
+double t_TextToReal(const std::string& text)
+{
+    auto clusters = graphemes(text);
+    bool negative = false;
+    if (!clusters.empty() && clusters.front() == "-") {
+        negative = true;
+        clusters.erase(clusters.begin());
+    }
+    const std::size_t count = clusters.size();
+    auto at = [&](std::size_t position) -> const std::string& { // 1-based, "" beyond the end
+        static const std::string none;
+        return position >= 1 && position <= count ? clusters[position - 1] : none;
+    };
+    std::size_t separator = 1;
+    if (isDigitCluster(at(1))) {
+        separator = 2;
+        while (separator <= count && isDigitCluster(at(separator)))
+            ++separator;
+    }
+    const std::string rest = joinRange(clusters, 0, count);
+    double value = static_cast<double>(t_TextToInteger(rest));
+    std::size_t exponentAt = separator;
+    if (at(separator) == "." || at(separator) == ",") {
+        std::string fraction = "0.";
+        std::size_t k = separator + 1;
+        while (k <= count && isDigitCluster(at(k)))
+            fraction += at(k++);
+        double part = 0;
+        if (fraction.size() > 2)
+            std::from_chars(fraction.data(), fraction.data() + fraction.size(), part);
+        value += part;
+        exponentAt = k;
+    }
+    if (at(exponentAt) == "e" || at(exponentAt) == "E") {
+        const std::int64_t exponent = t_TextToInteger(joinRange(clusters, exponentAt, count));
+        // Stepwise like the original; once the value is 0 or infinite no further step changes it.
+        if (exponent > 0) {
+            for (std::int64_t i = 0; i < exponent && value != 0 && !std::isinf(value); ++i)
+                value *= 10;
+        } else {
+            for (std::int64_t i = 0; i > exponent && value != 0; --i)
+                value /= 10;
+        }
+    }
+    return negative ? -value : value;
+}
+
+std::string t_TimeText(std::int64_t milliseconds, std::int64_t mode, bool hours)
+{
+    auto digits = [](std::int64_t value, std::int64_t width) { return t_FormatInteger(value, '0', width, false); };
+    std::string result;
+    if (hours) {
+        const std::int64_t h = milliseconds / 3600000;
+        result = digits(h, 1) + ":" + digits(milliseconds / 60000 - 60 * h, 2);
+    } else {
+        result = digits(milliseconds / 60000, 2);
+    }
+    result += ":" + digits((milliseconds / 1000) % 60, 2);
+    switch (mode) {
+    case 1: result += ":" + digits((milliseconds % 1000) / 100, 1); break;
+    case 2: result += ":" + digits((milliseconds % 1000) / 10, 2); break;
+    case 3: result += ":" + digits(milliseconds % 1000, 3); break;
+    default: break;
+    }
+    return result;
+}
+
+std::int64_t t_DaysInMonth(std::int64_t month, std::int64_t year)
+{
+    if (month < 1 || month > 12 || year < 1)
+        return 0;
+    if (month == 4 || month == 6 || month == 9 || month == 11)
+        return 30;
+    if (month == 2)
+        return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0 ? 29 : 28;
+    return 31;
+}
+
+Bytes t_Hex4(std::int64_t value)
+{
+    const auto bits = static_cast<std::uint64_t>(value);
+    return { HexDigitTable[(bits >> 12) & 15], HexDigitTable[(bits >> 8) & 15], HexDigitTable[(bits >> 4) & 15],
+             HexDigitTable[bits & 15] };
+}
+
+Bytes t_StringBytes(const std::string& s)
+{
+    return Bytes(s.begin(), s.end());
+}
+
+std::string t_TextToString(const Bytes& bytes)
+{
+    std::string result;
+    result.reserve(bytes.size());
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] == ESC && i + 5 < bytes.size() && bytes[i + 5] == GS) {
+            std::int64_t value = 0;
+            bool allDigits = true;
+            for (std::size_t k = 1; k <= 4; ++k) {
+                const std::int64_t digit = HexValueTable[bytes[i + k]];
+                allDigits = allDigits && digit >= 0;
+                value = value * 16 + digit;
+            }
+            // A malformed escape stays as its six bytes.
+            if (allDigits) {
+                result += fromScalar(isValidScalar(value) ? static_cast<char32_t>(value) : 0);
+                i += 5;
+                continue;
+            }
+        }
+        result += fromScalar(bytes[i]);
+    }
+    return result;
+}
+
+std::string t_EscapeString(const std::string& s)
+{
+    std::string result;
+    for (char32_t c : toScalars(s)) {
+        if (c > 255) {
+            result += static_cast<char>(ESC);
+            for (std::uint8_t digit : t_Hex4(c & 0xFFFF))
+                result += static_cast<char>(digit);
+            result += static_cast<char>(GS);
+        } else if (c == '\n') {
+            result += '\r';
+        } else {
+            result += fromScalar(c);
+        }
+    }
+    return result;
+}
+
+std::string t_UnescapeString(const std::string& s)
+{
+    if (s.find(static_cast<char>(ESC)) == std::string::npos)
+        return s;
+    auto clusters = graphemes(s);
+    const std::string esc(1, static_cast<char>(ESC));
+    const std::string gs(1, static_cast<char>(GS));
+    std::size_t i = 0;
+    while (i < clusters.size()) {
+        if (clusters[i] != esc) {
+            ++i;
+            continue;
+        }
+        std::size_t close = i + 1;
+        while (close < clusters.size() && clusters[close] != gs)
+            ++close;
+        if (close >= clusters.size() || close == i + 1) {
+            ++i;
+            continue;
+        }
+        std::int64_t value = 0;
+        bool anyDigit = false;
+        for (std::size_t k = i + 1; k < close; ++k) {
+            const std::int64_t digit = HexValueTable[firstScalar(clusters[k]) & 0x7F];
+            if (digit < 0)
+                break;
+            anyDigit = true;
+            // Past the last scalar the value is invalid anyway; stop it from growing.
+            value = std::min<std::int64_t>(value * 16 + digit, 0x110000);
+        }
+        const char32_t scalar = anyDigit && isValidScalar(value) ? static_cast<char32_t>(value) : 0;
+        clusters[i] = fromScalar(scalar);
+        clusters.erase(clusters.begin() + static_cast<std::ptrdiff_t>(i) + 1,
+                       clusters.begin() + static_cast<std::ptrdiff_t>(close) + 1);
+        // The search goes on from the replacement itself.
+    }
+    return joinRange(clusters, 0, clusters.size());
+}
+
+std::string t_PathDirectory(const std::string& path)
+{
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? std::string {} : path.substr(0, slash + 1);
+}
+
+std::string t_PathFileName(const std::string& path)
+{
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+int t_CompareText(const Text& a, const Text& b)
+{
+    const std::size_t common = std::min(a.Elements.size(), b.Elements.size());
+    for (std::size_t i = 0; i < common; ++i)
+        if (a.Elements[i] != b.Elements[i])
+            return a.Elements[i] > b.Elements[i] ? 1 : -1;
+    if (a.Elements.size() == b.Elements.size())
+        return 0;
+    return a.Elements.size() > b.Elements.size() ? 1 : -1;
+}
