@@ -1,0 +1,178 @@
+#include "toolbox/render/font.h"
+
+#include "platform/platform.h"
+#include "toolbox/runtime/files.h"
+#include "toolbox/runtime/log.h"
+#include "toolbox/windows/memory.h"
+
+#include <cstdint>
+#include <limits>
+
+namespace {
+
+// The fixed fields run up to offset 13; a shorter file cannot supply them.
+constexpr std::size_t kFixedHeaderBytes = 14;
+
+} // namespace
+
+std::int64_t t_ReadUInt32BE(std::span<const std::uint8_t> bytes, std::int64_t offset)
+{
+    if (offset < 0 || static_cast<std::uint64_t>(offset) + 4 > bytes.size())
+        return 0;
+    const auto at = static_cast<std::size_t>(offset);
+    return (std::int64_t { bytes[at] } << 24) | (std::int64_t { bytes[at + 1] } << 16)
+        | (std::int64_t { bytes[at + 2] } << 8) | std::int64_t { bytes[at + 3] };
+}
+
+std::vector<std::int64_t> t_UnpackBitCodes(std::span<const std::uint8_t> bytes, std::int64_t width)
+{
+    std::vector<std::int64_t> codes;
+    if (width <= 0)
+        return codes;
+    constexpr std::int64_t kHuge = std::numeric_limits<std::int64_t>::max();
+    codes.reserve(bytes.size() * 8 / static_cast<std::uint64_t>(width));
+    std::int64_t a = 0;
+    std::int64_t k = 0;
+    for (const std::uint8_t byte : bytes) {
+        for (int bit = 7; bit >= 0; --bit) {
+            const int b = (byte >> bit) & 1;
+            // Saturate rather than overflow: such a code is never in the dictionary.
+            a = a > (kHuge - 1) / 2 ? kHuge : 2 * a + b;
+            if (++k == width) {
+                codes.push_back(a);
+                a = 0;
+                k = 0;
+            }
+        }
+    }
+    return codes;
+}
+
+Bytes t_DecodeLZW(std::span<const std::int64_t> codes, std::size_t limit)
+{
+    Bytes out;
+    if (codes.empty())
+        return out;
+    // Entries beyond 255 as (prefix code, last byte, length): memory stays linear in the code count.
+    struct Entry {
+        std::int64_t prefix;
+        std::uint8_t last;
+        std::uint8_t first;
+        std::size_t length;
+    };
+    std::vector<Entry> entries;
+    entries.reserve(codes.size());
+    auto lengthOf = [&](std::int64_t code) -> std::size_t {
+        return code < 256 ? 1 : entries[static_cast<std::size_t>(code - 256)].length;
+    };
+    auto firstOf = [&](std::int64_t code) -> std::uint8_t {
+        return code < 256 ? static_cast<std::uint8_t>(code) : entries[static_cast<std::size_t>(code - 256)].first;
+    };
+    // Writes the string of `code` at the end of `out`, back to front.
+    auto append = [&](std::int64_t code) {
+        const std::size_t length = lengthOf(code);
+        out.resize(out.size() + length);
+        std::size_t at = out.size();
+        while (code >= 256) {
+            const Entry& e = entries[static_cast<std::size_t>(code - 256)];
+            out[--at] = e.last;
+            code = e.prefix;
+        }
+        out[--at] = static_cast<std::uint8_t>(code);
+    };
+
+    std::int64_t previous = codes[0] & 0xFF;
+    out.push_back(static_cast<std::uint8_t>(previous));
+    for (std::size_t i = 1; i < codes.size(); ++i) {
+        const std::int64_t x = codes[i];
+        const auto next = static_cast<std::int64_t>(256 + (i - 1));
+        std::uint8_t firstOfEntry = 0;
+        if (x >= 0 && x < next)
+            firstOfEntry = firstOf(x);
+        else if (x == next)
+            firstOfEntry = firstOf(previous);
+        else
+            return {};
+        const std::size_t length = x == next ? lengthOf(previous) + 1 : lengthOf(x);
+        if (length > limit || out.size() > limit - length)
+            return {};
+        entries.push_back(Entry { previous, firstOfEntry, firstOf(previous), lengthOf(previous) + 1 });
+        append(x);
+        previous = x;
+    }
+    return out;
+}
+
+t_Font t_DecompressFont(t_Font font)
+{
+    if (font.Format != kFontFormatPlainLZW && font.Format != kFontFormatGreyLZW)
+        return font;
+    if (!font.Data.empty()) {
+        const std::span<const std::uint8_t> data(font.Data);
+        font.Data = t_DecodeLZW(t_UnpackBitCodes(data.subspan(1), data[0]));
+    }
+    font.Format = font.Format == kFontFormatPlainLZW ? kFontFormatPlain : kFontFormatGrey;
+    return font;
+}
+
+t_Font t_FontFromBytes(const std::string& name, std::span<const std::uint8_t> bytes)
+{
+    t_Font font = emptyFont();
+    if (bytes.empty()) {
+        t_Log("t_LoadFontResource", "Could not load file \u201E" + name + "\u201C");
+        return font;
+    }
+    font.HeaderSize = bytes[0];
+    if (bytes.size() < static_cast<std::size_t>(font.HeaderSize) || bytes.size() < kFixedHeaderBytes) {
+        t_Log("t_LoadFontResource", "Invalid header size");
+        return font;
+    }
+    font.Identifier.assign(bytes.begin() + 1, bytes.begin() + 5);
+    if (font.Identifier != Bytes { 'm', 'x', 'f', 'n' }) {
+        t_Log("t_LoadFontResource", "Invalid file type");
+        return font;
+    }
+    font.Format = bytes[5];
+    font.Size = t_ReadUInt32BE(bytes, 6);
+    font.Start = bytes[10];
+    font.End = bytes[11];
+    font.Width = bytes[12];
+    font.Height = bytes[13];
+    font.Reserved = bytes.size() >= 16 ? (std::int64_t { bytes[14] } << 8) | bytes[15] : 0;
+    font.Data.assign(bytes.begin() + static_cast<std::ptrdiff_t>(font.HeaderSize), bytes.end());
+    return t_DecompressFont(std::move(font));
+}
+
+t_Font t_LoadFontResource(const std::string& name)
+{
+    const Bytes bytes = getbinaryfromfile(platform::bundlePath() + "/Contents/Resources/" + name);
+    return t_FontFromBytes(name, bytes);
+}
+
+void t_WindowFont(std::uint8_t n, const t_Font& font)
+{
+    ScreenLock lock(screenMutex());
+    if (t_Window* w = t_GraphicWindow("t_WindowFont", n))
+        w->Font = font;
+}
+
+void t_InitTextWindow(std::uint8_t n, std::int64_t bitDepth, std::int64_t columns, std::int64_t lines,
+                      std::int64_t border, const std::string& fontName)
+{
+    ensureMemory();
+    t_Font font = t_LoadFontResource(fontName);
+    if (font.Data.empty()) {
+        t_Log("t_InitWindow", "Font '" + fontName + "' not found.");
+        return;
+    }
+    // Saturating products: an absurd column count must not overflow; t_InitWindow rejects the size.
+    auto cells = [](std::int64_t cell, std::int64_t count) -> std::int64_t {
+        if (cell != 0 && (count > std::numeric_limits<std::int64_t>::max() / cell
+                          || count < std::numeric_limits<std::int64_t>::min() / cell))
+            return count > 0 ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
+        return cell * count;
+    };
+    const std::int64_t width = cells(font.Width, columns);
+    const std::int64_t height = cells(font.Height, lines);
+    t_InitWindow(n, bitDepth, true, width, height, border, border, std::move(font), true);
+}

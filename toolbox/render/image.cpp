@@ -1,0 +1,243 @@
+#include "toolbox/render/image.h"
+
+#include "toolbox/runtime/log.h"
+#include "toolbox/runtime/strings.h"
+#include "toolbox/windows/memory.h"
+#include "toolbox/windows/palette.h"
+#include "toolbox/windows/window.h"
+
+#include <array>
+#include <bit>
+#include <cstring>
+#include <new>
+
+namespace {
+
+constexpr std::uint32_t kOpaque = 0xFF000000u;
+
+constexpr std::uint32_t argb(std::uint32_t r, std::uint32_t g, std::uint32_t b) { return kOpaque | r << 16 | g << 8 | b; }
+
+constexpr std::array<std::uint32_t, 16> kPalettePixels = [] {
+    std::array<std::uint32_t, 16> pixels {};
+    for (std::size_t i = 0; i < 16; ++i)
+        pixels[i] = argb(PaletteRed[i], PaletteGreen[i], PaletteBlue[i]);
+    return pixels;
+}();
+
+std::int64_t bytesPerRow(std::int64_t depth, std::int64_t width)
+{
+    switch (depth) {
+    case 1: return width / 8;
+    case 4: return width / 2;
+    case 8: return width;
+    case 16: return 2 * width;
+    case 24: return 3 * width;
+    case 32: return 4 * width;
+    default: return 0;
+    }
+}
+
+std::uint32_t loadBigEndian32(const std::uint8_t* p)
+{
+    std::uint32_t v;
+    std::memcpy(&v, p, 4);
+    if constexpr (std::endian::native == std::endian::little)
+        v = __builtin_bswap32(v);
+    return v;
+}
+
+// One row of 24-bit pixels: each pixel is a 4-byte load whose first three bytes are r, g, b. The last
+// pixel is read bytewise so the row never reads past its end.
+void convertRow24(const std::uint8_t* src, std::uint32_t* out, std::int64_t width)
+{
+    std::int64_t i = 0;
+    for (; i + 1 < width; ++i)
+        out[i] = kOpaque | loadBigEndian32(src + 3 * i) >> 8;
+    for (; i < width; ++i)
+        out[i] = argb(src[3 * i], src[3 * i + 1], src[3 * i + 2]);
+}
+
+void convertRow(std::int64_t depth, const std::uint8_t* src, std::uint32_t* out, std::int64_t width)
+{
+    switch (depth) {
+    case 1:
+        for (std::int64_t px = 0; px < width; ++px)
+            out[px] = (src[px >> 3] >> (7 - (px & 7))) & 1 ? kPalettePixels[15] : kPalettePixels[0];
+        break;
+    case 4:
+        for (std::int64_t px = 0; px < width; ++px) {
+            const std::uint8_t byte = src[px >> 1];
+            out[px] = kPalettePixels[(px & 1) ? byte & 0x0F : byte >> 4];
+        }
+        break;
+    case 8:
+        for (std::int64_t px = 0; px < width; ++px)
+            out[px] = argb(src[px], src[px], src[px]);
+        break;
+    case 16:
+        for (std::int64_t px = 0; px < width; ++px) {
+            const std::uint8_t v = src[2 * px + 1];
+            out[px] = argb(v, v, v);
+        }
+        break;
+    case 24:
+        convertRow24(src, out, width);
+        break;
+    case 32:
+        for (std::int64_t px = 0; px < width; ++px)
+            out[px] = argb(src[4 * px + 1], src[4 * px + 2], src[4 * px + 3]);
+        break;
+    }
+}
+
+std::int64_t clockMicroseconds(double seconds) { return static_cast<std::int64_t>(seconds * 1'000'000.0); }
+std::int64_t clockMilliseconds(double seconds) { return static_cast<std::int64_t>(seconds * 1'000.0); }
+
+bool validUtf8(const std::string& s)
+{
+    const std::u32string scalars = toScalars(s);
+    return fromScalars(scalars) == s;
+}
+
+} // namespace
+
+bool t_WindowImage(std::uint8_t n, platform::Image& image)
+{
+    if (!MemoryInitDone || n >= kGraphicWindowCount)
+        return false;
+    ScreenLock lock(screenMutex());
+    t_Window& w = WindowTable[n];
+    if (!w.Initialized) {
+        t_Log("t_WindowImage", "Graphic window #" + std::to_string(n) + " not initialized.");
+        return false;
+    }
+    if (!w.Visible)
+        return false;
+    const double started = platform::absoluteTime();
+    const std::int64_t rowBytes = bytesPerRow(w.BitDepth, w.Width);
+    if (rowBytes == 0) {
+        // Logged once, not once per pixel: the line says all there is to say.
+        t_Log("t_WindowImage", "Illegal bit depth.");
+        return false;
+    }
+    if (w.Width <= 0 || w.Height <= 0 || w.MemoryStart < 0
+        || static_cast<std::uint64_t>(w.MemoryStart + rowBytes * w.Height) > VideoMemory.size())
+        return false;
+    const auto count = static_cast<std::size_t>(w.Width * w.Height);
+    try {
+        image.pixels.resize(count);
+    } catch (const std::bad_alloc&) {
+        t_Log("t_WindowImage", "Data could not be collected, image could not be created.");
+        return false;
+    }
+    image.width = static_cast<int>(w.Width);
+    image.height = static_cast<int>(w.Height);
+    const std::uint8_t* src = VideoMemory.data() + w.MemoryStart;
+    std::uint32_t* out = image.pixels.data();
+    for (std::int64_t row = 0; row < w.Height; ++row, src += rowBytes, out += w.Width)
+        convertRow(w.BitDepth, src, out, w.Width);
+    const double finished = platform::absoluteTime();
+    w.UpdateDuration = clockMicroseconds(finished) - clockMicroseconds(started);
+    w.UpdateFinished = clockMilliseconds(finished);
+    return true;
+}
+
+std::optional<platform::Image> t_WindowImage(std::uint8_t n)
+{
+    platform::Image image;
+    if (!t_WindowImage(n, image))
+        return std::nullopt;
+    return image;
+}
+
+std::optional<platform::Image> t_WindowPicture(std::uint8_t n)
+{
+    if (n >= kGraphicWindowCount || t_GetView(n) == kAbsent)
+        return std::nullopt;
+    return t_WindowImage(n);
+}
+
+std::string t_GetScreen(std::uint8_t n, const std::string& lineEnd)
+{
+    std::string screen;
+    {
+        ScreenLock lock(screenMutex());
+        const t_Window* w = t_GraphicWindow("t_GetScreen", n);
+        if (!w)
+            return {};
+        if (w->TextMemoryStart < 0) {
+            t_Log("t_GetScreen", "Window #" + std::to_string(n) + " not initialized.");
+            return {};
+        }
+        if (w->TextWidth <= 0 || w->TextHeight <= 0)
+            return {};
+        const std::int64_t half = (w->TextMemoryEnd - w->TextMemoryStart + 1) / 2;
+        // The character plane is read only as far as the block reaches.
+        const std::int64_t cells = std::min(w->TextWidth * w->TextHeight, half);
+        const std::uint8_t* chars = VideoMemory.data() + w->TextMemoryStart;
+        for (std::int64_t y = 0; y < w->TextHeight; ++y) {
+            for (std::int64_t x = 0; x < w->TextWidth; ++x) {
+                const std::int64_t i = y * w->TextWidth + x;
+                screen += fromScalar(i < cells ? chars[i] : U' ');
+            }
+            screen += lineEnd;
+        }
+    }
+    if (lineEnd.empty())
+        return screen;
+
+    std::vector<std::string> lines;
+    std::size_t from = 0;
+    while (from < screen.size()) {
+        const std::size_t cr = screen.find('\r', from);
+        const std::size_t to = cr == std::string::npos ? screen.size() : cr;
+        lines.push_back(screen.substr(from, to - from));
+        from = to + 1;
+    }
+    if (lines.empty())
+        lines.emplace_back();
+    for (std::string& line : lines)
+        line.erase(line.find_last_not_of(' ') + 1);
+    while (lines.size() > 1 && lines.back().empty())
+        lines.pop_back();
+    std::string tidy;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (i > 0)
+            tidy += '\r';
+        tidy += lines[i];
+    }
+    return validUtf8(tidy) ? tidy : t_TextToString(Bytes(tidy.begin(), tidy.end()));
+}
+
+bool t_ViewWantsQuickUpdate(int view)
+{
+    if (!MemoryInitDone || view < 0 || view >= kGraphicWindowCount)
+        return false;
+    ScreenLock lock(screenMutex());
+    const t_Window& w = WindowTable[static_cast<std::size_t>(view)];
+    return w.Initialized && w.QuickUpdate;
+}
+
+bool t_ViewImage(int view, platform::Image& image, platform::Rect& drawingRect, double viewWidth,
+                 double viewHeight)
+{
+    if (!MemoryInitDone || view < 0 || view >= kGraphicWindowCount)
+        return false;
+    // View 0 lowers VerticalBlank for the whole build, so the update loop sees it is busy; the lock is
+    // let go in between so that the loop can look.
+    auto verticalBlank = [view](bool value) {
+        if (view != 0)
+            return;
+        ScreenLock lock(screenMutex());
+        WindowTable[0].VerticalBlank = value;
+    };
+    verticalBlank(false);
+    const bool made = t_WindowImage(static_cast<std::uint8_t>(view), image);
+    if (made) {
+        drawingRect = platform::Rect { 0, 0, viewWidth, viewHeight };
+        ScreenLock lock(screenMutex());
+        WindowTable[static_cast<std::size_t>(view)].DrawingRect = t_DrawingRect { 0, 0, viewWidth, viewHeight };
+    }
+    verticalBlank(true);
+    return made;
+}
