@@ -1,11 +1,154 @@
 #include "app/program/program.h"
 
-#include "toolbox/runtime/log.h"
+#include "app/program/datafile_place.h"
+#include "app/program/entry.h"
+#include "app/program/evaluation.h"
+#include "app/program/listing.h"
+#include "app/program/questionnaire.h"
+#include "platform/platform.h"
+#include "store/datafile.h"
+#include "store/store.h"
+#include "toolbox/input/keywait.h"
+#include "toolbox/render/font.h"
+#include "toolbox/runtime/strings.h"
+#include "toolbox/text/area.h"
+#include "toolbox/text/cursor.h"
+#include "toolbox/text/print.h"
+#include "toolbox/text/quit.h"
+#include "toolbox/windows/memory.h"
+#include "toolbox/windows/placement.h"
+#include "toolbox/windows/window.h"
+
+#include <array>
+#include <string_view>
+#include <utility>
+
+const std::string DataFileName = "Kennenlernen-Daten.txt";
+std::string DataFilePath;
+std::string CommandKey;
+std::int64_t ParticipantCount = 0;
+std::string ParticipantName;
+std::string AnswerText;
 
 namespace {
-std::string g_dataFileOverride;
+
+constexpr std::string_view kReturn = "\r";
+constexpr std::string_view kEscape = "\x1b";
+
+// Each introduction line with the number of line ends after it.
+constexpr std::array<std::pair<std::string_view, int>, 8> kIntroduction { {
+    { "Dieses Programm sucht unter den Teilnehmern zu Jedem den passenden Partner aus.", 2 },
+    { "Dazu werden Fragen gestellt, die bitte möglichst wahrheitsgetreu beantwortet", 1 },
+    { "werden sollen (der Partner soll ja gut zu ihrer Persöhnlichkeit passen).", 2 },
+    { "Einige Fragen beziehen sich dabei auf ihre Ansprüche an den Partner.", 2 },
+    { "Beachten sie bitte dabei, das es um so schwieriger wird einen passenden", 1 },
+    { "Partner für sie zu finden, je mehr sie von diesem erwarten.", 2 },
+    { "Sie brauchen nicht zu befürchten, dass ihre Antworten bekannt werden,", 1 },
+    { "die Antworten werden nicht auf dem Bildschirm erscheinen.", 2 },
+} };
+
+void crs(std::uint8_t window, int count)
+{
+    for (int i = 0; i < count; ++i)
+        t_Cr(window);
 }
 
-void setDataFileOverride(const std::string& path) { g_dataFileOverride = path; }
+std::string lowercased(const std::string& key)
+{
+    return fromScalar(static_cast<char32_t>(t_LowerCode(t_FirstCode(key))));
+}
 
-void MainRoutine() { t_Log("MainRoutine", "started"); }
+void readCommandKey(std::uint8_t window)
+{
+    CommandKey = lowercased(t_GetKey(window));
+}
+
+void buildScreen()
+{
+    t_InitTextWindow(0, 24, 80, 25, 16, "MenloBold 16x32.font");
+    t_InitWindow(1, 4, false, 640, 400, 16, 16, t_Font {}, true);
+    t_Color(0, 1);
+    t_WindowCenter(0);
+    t_WindowFront(0);
+    const std::uint8_t window = CurrentWindow;
+    t_Header(window, "Das Kennenlernen", "Partnersuche am Bildschirm");
+    t_WindowFont(window, t_LoadFontResource("MenloRegular 16x32.font"));
+    t_TextLine(window);
+    t_Area(window, 1, 3, 80, 25);
+    t_Color(window, 13);
+    t_CursorHome(window);
+    t_ClearEndOfWindow(window);
+}
+
+// Returns true for Return (go on to the entry), false for Esc.
+bool commandLoop(std::uint8_t window)
+{
+    CommandKey.clear();
+    for (;;) {
+        if (CommandKey.empty())
+            t_Print(window, "<Esc> für Ende, <Return> für weiter, <L> für Liste, <S> für Structure ");
+        readCommandKey(window);
+        if (CommandKey == "l") {
+            crs(window, 2);
+            ListParticipants();
+            CommandKey.clear();
+        } else if (CommandKey == "s") {
+            crs(window, 2);
+            t_Print(window, d_DumpDatabase(true, false, true));
+            t_Cr(window);
+            CommandKey.clear();
+        } else if (CommandKey == kReturn || CommandKey == kEscape) {
+            return CommandKey == kReturn;
+        }
+    }
+}
+
+void entryLoop(std::uint8_t window)
+{
+    // A name left over from the list must not end the loop after a refused evaluation.
+    ParticipantName.clear();
+    do {
+        ParticipantCount = d_RecordsInTable(ParticipantTable);
+        t_CursorHome(window);
+        t_ClearEndOfWindow(window);
+        t_Cr(window);
+        t_Print(window, "Bitte den " + std::to_string(ParticipantCount + 1) + ". Teilnehmer eingeben.");
+        crs(window, 2);
+        t_Print(window, "Falls kein weiterer Teilnehmer, zum Beginn der Auswertung");
+        t_Cr(window);
+        t_Print(window, "die <Esc>-Taste, sonst die <Return>-Taste drücken! ");
+        CommandKey.clear();
+        while (CommandKey != kReturn && CommandKey != kEscape)
+            readCommandKey(window);
+        if (CommandKey == kReturn) {
+            EnterParticipant();
+            platform::backend().setClipboardText(AnswerText);
+        } else {
+            crs(window, 2);
+            EvaluateParticipants();
+        }
+    } while (ParticipantName.empty());
+}
+
+} // namespace
+
+void MainRoutine()
+{
+    const bool relocated = resolveDataFilePath();
+    buildScreen();
+    const std::uint8_t window = CurrentWindow;
+    for (const auto& [line, lineEnds] : kIntroduction) {
+        t_Print(window, std::string(line));
+        crs(window, lineEnds);
+    }
+    if (relocated) {
+        t_Print(window, "Hinweis: Die Teilnehmerdaten werden hier gespeichert:");
+        t_Cr(window);
+        t_Print(window, DataFilePath);
+        crs(window, 2);
+    }
+    SetUpQuestionnaire();
+    if (commandLoop(window))
+        entryLoop(window);
+    t_QuitProgram(0);
+}

@@ -1,0 +1,63 @@
+#include "app/program/datafile_place.h"
+
+#include "app/program/program.h"
+#include "platform/platform.h"
+#include "toolbox/runtime/strings.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+std::string g_dataFileOverride;
+bool g_relocated = false;
+
+// The base of the user's data folders; relative XDG paths are invalid and ignored.
+std::string userDataHome()
+{
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && xdg[0] == '/')
+        return xdg;
+    if (const char* home = std::getenv("HOME"); home && home[0] == '/')
+        return std::string(home) + "/.local/share";
+    return {};
+}
+
+} // namespace
+
+DataFilePlace dataFilePlace(const std::string& override, const std::string& bundlePath)
+{
+    if (!override.empty())
+        return { override, false };
+    const std::string folder = t_PathDirectory(bundlePath);
+    const std::string folderToTest = folder.empty() ? std::string(".") : folder;
+    if (::access(folderToTest.c_str(), W_OK) == 0)
+        return { folder + DataFileName, false };
+
+    const std::string base = userDataHome();
+    if (base.empty())
+        return { folder + DataFileName, false };
+    std::error_code error;
+    std::filesystem::create_directories(base, error);
+    const std::string folderPath = base + "/kennenlernen";
+    // Religion and the partner wishes are sensitive: the folder is the owner's alone.
+    ::mkdir(folderPath.c_str(), 0700);
+    return { folderPath + "/" + DataFileName, true };
+}
+
+bool resolveDataFilePath()
+{
+    if (DataFilePath.empty()) {
+        const DataFilePlace place = dataFilePlace(g_dataFileOverride, platform::bundlePath());
+        DataFilePath = place.Path;
+        g_relocated = place.Relocated;
+    }
+    return g_relocated;
+}
+
+void setDataFileOverride(const std::string& path)
+{
+    g_dataFileOverride = path;
+    DataFilePath.clear();
+}

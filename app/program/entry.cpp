@@ -1,0 +1,305 @@
+#include "app/program/entry.h"
+
+#include "app/program/program.h"
+#include "app/program/questionnaire.h"
+#include "store/datafile.h"
+#include "store/store.h"
+#include "toolbox/input/keywait.h"
+#include "toolbox/input/lineinput.h"
+#include "toolbox/runtime/files.h"
+#include "toolbox/runtime/log.h"
+#include "toolbox/runtime/strings.h"
+#include "toolbox/text/cursor.h"
+#include "toolbox/text/print.h"
+#include "toolbox/windows/window.h"
+
+#include <span>
+#include <string_view>
+#include <system_error>
+
+std::int64_t BirthYear = 0;
+std::int64_t BirthMonth = 0;
+std::int64_t BirthDay = 0;
+std::int64_t Sex = 0;
+std::int64_t Religion = 0;
+std::int64_t Nationality = 0;
+std::int64_t BodyHeight = 0;
+std::int64_t BodyWeight = 0;
+std::int64_t MaritalStatus = 0;
+std::int64_t Income = 0;
+std::int64_t FavouriteColour = 0;
+std::string FirstName;
+std::int64_t CurrentRecord = 0;
+
+namespace {
+
+constexpr std::int64_t kNameInputMode = 0;
+constexpr std::int64_t kNameMaxCharacters = 80;
+constexpr std::int64_t kNumberInputMode = 2;
+constexpr std::int64_t kNumberMaxCharacters = 25;
+constexpr std::string_view kShortenHint = "Bitte kürzen Sie ihn sinnvoll ab! Dabei keinen Punkt verwenden!";
+
+std::uint8_t window()
+{
+    return CurrentWindow;
+}
+
+void print(std::string_view s)
+{
+    t_Print(window(), std::string(s));
+}
+
+void crs(int count)
+{
+    for (int i = 0; i < count; ++i)
+        t_Cr(window());
+}
+
+void clearScreen()
+{
+    t_CursorHome(window());
+    t_ClearEndOfWindow(window());
+    t_Cr(window());
+}
+
+std::int64_t keyValue()
+{
+    return t_TextToInteger(t_GetKey(window()));
+}
+
+// Single keys until one reads as a number from `low` to `high`; the key is not shown.
+std::int64_t keyInRange(std::int64_t low, std::int64_t high)
+{
+    for (;;) {
+        const std::int64_t value = keyValue();
+        if (value >= low && value <= high)
+            return value;
+    }
+}
+
+void appendDigits(std::int64_t value, std::int64_t width)
+{
+    AnswerText += t_FormatInteger(value, '0', width, false);
+}
+
+void showDigit(std::int64_t value)
+{
+    t_PrintText(window(), Text { t_StringBytes(std::to_string(value)) });
+}
+
+// Asked on a fixed line until the name has 2 to maxLength characters; too long a name is explained.
+std::string nameQuestion(std::int64_t line, std::string_view prompt, std::int64_t maxLength,
+                         std::string_view tooLong)
+{
+    std::string name;
+    do {
+        t_Vtab(window(), line);
+        t_Htab(window(), 1);
+        print(prompt);
+        t_ClearEndOfLine(window());
+        name = t_InputForm(window(), "", "", false, kNameInputMode, kNameMaxCharacters);
+        if (t_Length(name) > maxLength) {
+            t_Cr(window());
+            print(tooLong);
+            t_Cr(window());
+            print(kShortenHint);
+            t_Cr(window());
+            name.clear();
+        }
+    } while (t_Length(name) < 2);
+    t_ClearEndOfWindow(window());
+    return name;
+}
+
+// The cursor goes back to the prompt's line after every input, so a refused answer is asked again there.
+std::int64_t lineQuestion(std::string_view prompt, std::int64_t low, std::int64_t high)
+{
+    for (;;) {
+        t_Htab(window(), 1);
+        print(prompt);
+        t_ClearEndOfLine(window());
+        const std::int64_t value =
+            t_TextToInteger(t_InputForm(window(), "", "", false, kNumberInputMode, kNumberMaxCharacters));
+        t_Vtab(window(), t_Vpos(window()) - 1);
+        if (value >= low && value <= high)
+            return value;
+    }
+}
+
+enum class Echo { Shown, Hidden };
+
+// Prompt, an empty line and the options below; the key is read right after the prompt.
+std::int64_t choiceQuestion(std::string_view prompt, std::span<const std::string_view> options,
+                            std::int64_t column, Echo echo)
+{
+    const auto lines = static_cast<std::int64_t>(options.size());
+    print(prompt);
+    crs(2);
+    for (const std::string_view option : options) {
+        print(option);
+        t_Cr(window());
+    }
+    t_Vtab(window(), t_Vpos(window()) - (lines + 2));
+    t_Htab(window(), column);
+    const std::int64_t value = keyInRange(1, 5);
+    appendDigits(value, 1);
+    if (echo == Echo::Shown) {
+        showDigit(value);
+        t_Vtab(window(), t_Vpos(window()) + lines + 2);
+        t_Cr(window());
+    }
+    return value;
+}
+
+// Steps 9 to 21: everything after the name, appended to AnswerText in the stored order.
+void askAnswers()
+{
+    t_Cr(window());
+    BirthYear = lineQuestion("Eingabe des Geburtsjahres (JJJJ): ", 1900, 2100);
+    appendDigits(BirthYear, 4);
+    t_Cr(window());
+    BirthMonth = lineQuestion("Eingabe des Geburtsmonates  (MM): ", 1, 12);
+    appendDigits(BirthMonth, 2);
+    t_Cr(window());
+    BirthDay = lineQuestion("Eingabe des Geburtstages    (TT): ", 1, t_DaysInMonth(BirthMonth, BirthYear));
+    appendDigits(BirthDay, 2);
+
+    crs(2);
+    print("Geben sie eine 1 ein, falls sie weiblich");
+    t_Cr(window());
+    print("bzw. eine 0 falls sie männlich sind: ");
+    Sex = keyInRange(0, 1);
+    appendDigits(Sex, 1);
+
+    clearScreen();
+    Religion = choiceQuestion("Ihre Religion: ", kReligionLines, 16, Echo::Shown);
+    Nationality = choiceQuestion("Ihre Staatsangehörigkeit: ", kNationalityLines, 27, Echo::Shown);
+    BodyHeight = lineQuestion("Ihre Größe   (cm): ", 120, 260);
+    appendDigits(BodyHeight, 3);
+    t_Cr(window());
+    BodyWeight = lineQuestion("Ihre Gewicht (kg): ", 30, 250);
+    appendDigits(BodyWeight, 3);
+
+    clearScreen();
+    MaritalStatus = choiceQuestion("Eingabe ihres Familienstandes: ", kMaritalStatusLines, 32, Echo::Shown);
+    Income = choiceQuestion("Eingabe ihres monatlichen Einkommens: ", kIncomeLines, 39, Echo::Shown);
+    FavouriteColour = choiceQuestion("Eingabe ihrer Lieblingsfarbe: ", kColourLines, 31, Echo::Hidden);
+
+    clearScreen();
+    print("Bewerten sie die folgenden Aussagen mit den Tasten 1 bis 5.");
+    crs(2);
+    print("Dabei bedeutet:");
+    crs(2);
+    for (const std::string_view line : kOpinionScaleLines) {
+        print(line);
+        t_Cr(window());
+    }
+    DataPointer = 1;
+    for (std::size_t k = 0; k < kStatements.size(); ++k) {
+        const std::string statement = ReadDataItem();
+        t_Vtab(window(), 14);
+        t_Htab(window(), 1);
+        print("Aussage: " + statement + ".");
+        t_ClearEndOfLine(window());
+        crs(2);
+        print("Ihre Meinung dazu: ");
+        appendDigits(keyInRange(1, 5), 1);
+    }
+
+    clearScreen();
+    print("Antworten sie jetzt mit 1, falls sie die nun folgenden Fragen mit Ja,");
+    t_Cr(window());
+    print("oder mit 0, falls sie die Fragen mit Nein beantworten möchten.");
+    crs(2);
+    for (std::size_t wish = 0; wish < kWishQuestions.size(); ++wish) {
+        print(kWishQuestions[wish]);
+        const std::int64_t answer = keyInRange(0, 1);
+        appendDigits(answer, 1);
+        if (wish + 1 < kWishQuestions.size()) {
+            showDigit(answer);
+            crs(2);
+        }
+    }
+}
+
+void storeParticipant()
+{
+    const bool isNew = CurrentRecord < 0;
+    if (isNew)
+        CurrentRecord = d_CreateRecord(ParticipantTable);
+    t_Log("KennenlernenInput", "Record #" + std::to_string(CurrentRecord) + " für '" + ParticipantName +
+                                   (isNew ? "' wurde angelegt." : "' wird geändert."));
+    d_SetData(ParticipantTable, CurrentRecord, NameField, ParticipantName);
+    d_SetData(ParticipantTable, CurrentRecord, AttributeField, AnswerText);
+    SaveParticipants();
+}
+
+} // namespace
+
+bool SaveParticipants()
+{
+    const std::int64_t error = setstringtofile(DataFilePath, d_DumpDatabase(true, true, false));
+    if (error == 0)
+        return true;
+    // The participants stay in the store, so the next save writes them too; but the operator must
+    // know now, before anyone goes home.
+    clearScreen();
+    print("Die Daten konnten nicht gespeichert werden!");
+    crs(2);
+    print("Datei: " + DataFilePath);
+    t_Cr(window());
+    print("Grund: " + std::system_category().message(static_cast<int>(error)));
+    crs(2);
+    print("Die Eingaben bleiben erhalten und werden beim nächsten Speichern mitgeschrieben.");
+    t_Cr(window());
+    print("Bitte den Fehler beheben lassen und irgendeine Taste drücken ");
+    t_GetKey(window());
+    return false;
+}
+
+void EnterParticipant()
+{
+    ParticipantName.clear();
+    AnswerText.clear();
+    do {
+        clearScreen();
+        FirstName = nameQuestion(4, "Vorname : ", 15,
+                                 "Ihr Vorname ist zu lang: Er soll max. 15 Buchstaben lang sein.");
+        ParticipantName = nameQuestion(5, "Nachname: ", 20,
+                                       "Ihr Nachname ist zu lang: Er soll max. 20 Buchstaben lang sein.");
+        ParticipantName = FirstName + " " + ParticipantName;
+        CurrentRecord = d_SearchUniqueRecord(ParticipantTable, NameField, ParticipantName, false);
+
+        if (CurrentRecord >= 0) {
+            t_Cr(window());
+            print("Ihr Name ist bereits gespeichert.");
+            crs(2);
+            print("Soll die alte Eintragung geändert werden? (J/N) ");
+            const std::int64_t answer = t_GetYesNo(window(), 1, true);
+            t_Cr(window());
+            if (answer != 1) {
+                t_Cr(window());
+                ParticipantName.clear();
+                AnswerText.clear();
+                print("Dann tritt ein Anderer an Ihre Stelle.");
+                crs(2);
+                print("Bitte irgendeine Taste drücken ");
+                t_GetKey(window());
+            }
+        }
+        if (ParticipantName.empty())
+            break;
+
+        askAnswers();
+
+        clearScreen();
+        print("Änderungen erwünscht? (J/N) ");
+        if (t_GetYesNo(window(), 1, true) == 1) {
+            AnswerText.clear();
+            continue;
+        }
+        storeParticipant();
+        ParticipantName.clear();
+        AnswerText.clear();
+    } while (!ParticipantName.empty());
+}

@@ -1,0 +1,169 @@
+#include "app/program/evaluation.h"
+
+#include "app/program/program.h"
+#include "app/program/questionnaire.h"
+#include "platform/platform.h"
+#include "store/store.h"
+#include "toolbox/runtime/strings.h"
+#include "toolbox/text/cursor.h"
+#include "toolbox/text/print.h"
+#include "toolbox/windows/window.h"
+
+#include <cmath>
+
+namespace {
+
+// Truncation toward zero that stays defined for any value a hand-edited data file could produce.
+std::int64_t truncated(double value)
+{
+    constexpr double kLimit = 1e15;
+    if (std::isnan(value))
+        return 0;
+    if (value > kLimit)
+        return static_cast<std::int64_t>(kLimit);
+    if (value < -kLimit)
+        return -static_cast<std::int64_t>(kLimit);
+    return static_cast<std::int64_t>(value);
+}
+
+double realAt(const std::string& answers, std::int64_t start, std::int64_t length)
+{
+    return t_TextToReal(t_Mid(answers, start, length));
+}
+
+// Religion, nationality, then marital status through the last statement.
+constexpr std::array<int, 43> kComparedPositions = [] {
+    std::array<int, 43> positions {};
+    positions[0] = 10;
+    positions[1] = 11;
+    for (int p = 18; p <= 58; ++p)
+        positions[static_cast<std::size_t>(p - 16)] = p;
+    return positions;
+}();
+
+const std::string kEvaluationTitle = "Kennenlernen Auswertung";
+const std::string kClosing = "Je kleiner die Punktzahl, umso besser die Übereinstimmung.\r"
+                             "*: Es wird das andere Geschlecht bevorzugt.\r";
+
+std::string paddedName(const std::string& name)
+{
+    return name + t_Spaces(40 - t_Length(name));
+}
+
+void appendScoreLine(std::string& text, const std::string& padded, std::int64_t score, bool starred)
+{
+    text += padded;
+    text += t_FormatInteger(score, 32, 4, true);
+    text += " Punkte.";
+    if (starred)
+        text += " *";
+}
+
+} // namespace
+
+MatchProfile matchProfile(const std::string& answers)
+{
+    MatchProfile profile;
+    const std::vector<std::string> characters = graphemes(answers);
+    for (std::size_t p = 1; p < profile.Digits.size() && p <= characters.size(); ++p) {
+        profile.Digits[p] = characters[p - 1];
+        profile.Codes[p] = t_TextToInteger(characters[p - 1]);
+    }
+    const bool woman = profile.Digits[9] == "1";
+    const double year = realAt(answers, 1, 4);
+    const double month = realAt(answers, 5, 2);
+    const double day = realAt(answers, 7, 2);
+    // The order of the operations is part of the result: the scores are truncated afterwards.
+    profile.BirthValue = ((year + (-1900.0)) * 365.0 + month * 30.4 + day) / 365.0;
+    profile.HeightValue = realAt(answers, 12, 3);
+    profile.WeightValue = realAt(answers, 15, 3);
+    if (woman) {
+        profile.BirthValue *= 1.15;
+        profile.HeightValue *= 1.05;
+        profile.WeightValue *= 1.15;
+    }
+    return profile;
+}
+
+bool isExcluded(const MatchProfile& i, const MatchProfile& j)
+{
+    if (i.Digits[59] == "0" && j.Digits[18] == "5")
+        return true;
+    if (i.Digits[60] == "1" && j.Digits[10] != i.Digits[10])
+        return true;
+    return i.Digits[61] == "1" && j.Digits[9] == i.Digits[9];
+}
+
+ScoreParts matchScore(const MatchProfile& i, const MatchProfile& j)
+{
+    ScoreParts parts;
+    parts.A = truncated(std::pow(std::fabs(i.BirthValue - j.BirthValue), 1.2));
+    for (const int p : kComparedPositions) {
+        const std::int64_t difference = i.Codes[static_cast<std::size_t>(p)] - j.Codes[static_cast<std::size_t>(p)];
+        parts.S += difference * difference;
+    }
+    parts.H = std::abs(truncated(i.HeightValue - j.HeightValue));
+    parts.W = std::abs(truncated(i.WeightValue - j.WeightValue));
+    return parts;
+}
+
+std::string evaluationLine(const std::string& name, std::int64_t score, bool starred)
+{
+    std::string line;
+    appendScoreLine(line, paddedName(name), score, starred);
+    return line;
+}
+
+std::string evaluationText(const std::vector<Participant>& participants)
+{
+    std::vector<MatchProfile> profiles;
+    std::vector<std::string> paddedNames;
+    profiles.reserve(participants.size());
+    paddedNames.reserve(participants.size());
+    for (const Participant& participant : participants) {
+        profiles.push_back(matchProfile(participant.Answers));
+        paddedNames.push_back(paddedName(participant.Name));
+    }
+
+    std::string text = kEvaluationTitle + "\r" + std::string(23, '=') + "\r\r";
+    text.reserve(participants.size() * participants.size() * 56 + 256);
+    const std::string hyphens(55, '-');
+    for (std::size_t i = 0; i < participants.size(); ++i) {
+        text += "Auswertung für ";
+        text += participants[i].Name;
+        text += '\r';
+        text += hyphens;
+        text += '\r';
+        for (std::size_t j = 0; j < participants.size(); ++j) {
+            if (j == i || isExcluded(profiles[i], profiles[j]))
+                continue;
+            const bool starred = profiles[j].Digits[61] == "1" && profiles[j].Digits[9] == profiles[i].Digits[9];
+            appendScoreLine(text, paddedNames[j], matchScore(profiles[i], profiles[j]).total(), starred);
+            text += '\r';
+        }
+        text += '\r';
+    }
+    text += kClosing;
+    return text;
+}
+
+void EvaluateParticipants()
+{
+    const std::uint8_t window = CurrentWindow;
+    if (ParticipantCount < 2) {
+        t_Print(window, "Es müssen mindestens 2 Teilnehmer vorhanden sein,");
+        t_Cr(window);
+        t_Print(window, "um eine Auswertung erstellen zu können.");
+        return;
+    }
+    std::vector<Participant> participants;
+    participants.reserve(static_cast<std::size_t>(ParticipantCount));
+    for (std::int64_t record = 1; record <= ParticipantCount; ++record)
+        participants.push_back({ d_GetData(ParticipantTable, record, NameField),
+                                 d_GetData(ParticipantTable, record, AttributeField) });
+    const std::string result = evaluationText(participants);
+    t_Print(window, result);
+    platform::backend().setClipboardText(result);
+    AnswerText = participants.back().Answers;
+    ParticipantName = "ende";
+}

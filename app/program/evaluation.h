@@ -1,0 +1,49 @@
+// The evaluation: for every participant, every other one that does not contradict a hard wish,
+// with a score that is smaller the better the two fit. The scoring is pure and needs no screen.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct Participant {
+    std::string Name;
+    std::string Answers; // the 61-digit answer string
+};
+
+// What the scoring reads of one answer string, worked out once per participant.
+struct MatchProfile {
+    // The characters at positions 1 to 61 ("" where the string is short), index 0 unused.
+    std::array<std::string, 62> Digits;
+    // Each position read as an integer, 0 where the string is short.
+    std::array<std::int64_t, 62> Codes {};
+    double BirthValue { 0 };
+    double HeightValue { 0 };
+    double WeightValue { 0 };
+};
+
+MatchProfile matchProfile(const std::string& answers);
+
+// True when j contradicts one of i's hard wishes (married, religion, sex) and is left out of i's list.
+bool isExcluded(const MatchProfile& i, const MatchProfile& j);
+
+struct ScoreParts {
+    std::int64_t A { 0 }; // age
+    std::int64_t S { 0 }; // religion, nationality, status, income, colour and the statements
+    std::int64_t H { 0 }; // height
+    std::int64_t W { 0 }; // weight
+    std::int64_t total() const { return H + A + S + W; }
+};
+
+ScoreParts matchScore(const MatchProfile& i, const MatchProfile& j);
+
+// One list line without its line end: name, blanks to column 41, score in 4 columns, " Punkte.",
+// and " *" when j wants the other sex but has i's.
+std::string evaluationLine(const std::string& name, std::int64_t score, bool starred);
+
+// The whole result, lines separated by carriage returns, for two or more participants.
+std::string evaluationText(const std::vector<Participant>& participants);
+
+// Reads the participant table, prints the result and puts it on the clipboard, or says why it cannot.
+void EvaluateParticipants();

@@ -1,0 +1,31 @@
+#include "app/program/listing.h"
+
+#include "app/program/program.h"
+#include "app/program/questionnaire.h"
+#include "store/store.h"
+#include "toolbox/text/cursor.h"
+#include "toolbox/text/print.h"
+#include "toolbox/windows/window.h"
+
+void ListParticipants()
+{
+    const std::uint8_t window = CurrentWindow;
+    if (ParticipantCount < 1) {
+        t_Print(window, "Es sind keine Teilnehmer vorhanden.");
+        t_Cr(window);
+        t_Cr(window);
+        return;
+    }
+    for (std::int64_t record = 1; record <= ParticipantCount; ++record) {
+        ParticipantName = d_GetData(ParticipantTable, record, NameField);
+        t_Print(window, ParticipantName);
+        if (record % 2 == 1)
+            t_Htab(window, 40);
+        else
+            t_Cr(window);
+    }
+    // A name left in the left column still needs its line ended before the empty line.
+    if (t_Hpos(window) == 40)
+        t_Cr(window);
+    t_Cr(window);
+}

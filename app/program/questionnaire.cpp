@@ -1,0 +1,42 @@
+#include "app/program/questionnaire.h"
+
+#include "app/program/program.h"
+#include "store/datafile.h"
+#include "store/store.h"
+#include "toolbox/runtime/strings.h"
+
+std::int64_t ParticipantTable = -1;
+std::int64_t NameField = -1;
+std::int64_t AttributeField = -1;
+std::vector<std::string> DataList;
+std::int64_t DataCount = 0;
+std::int64_t DataPointer = 1;
+
+void AddDataItems(const std::string& text)
+{
+    std::string rest = text;
+    do {
+        auto [item, remainder] = t_SplitItem(rest);
+        DataList.push_back(std::move(item));
+        ++DataCount;
+        rest = std::move(remainder);
+    } while (!rest.empty());
+}
+
+std::string ReadDataItem()
+{
+    if (DataCount < DataPointer || DataPointer < 1)
+        return {};
+    return DataList[static_cast<std::size_t>(DataPointer++ - 1)];
+}
+
+void SetUpQuestionnaire()
+{
+    for (const std::string_view statement : kStatements)
+        AddDataItems(std::string(statement));
+    ParticipantTable = d_CreateTable("Kennenlernen");
+    NameField = d_CreateField(ParticipantTable, "Name", 3);
+    AttributeField = d_CreateField(ParticipantTable, "Attribute", 3);
+    d_AppendDatabase(DataFilePath);
+    ParticipantCount = d_RecordsInTable(ParticipantTable);
+}
