@@ -34,5 +34,9 @@ void t_MenuAddAction(std::int64_t n);
 // Index of the first entry with that tag; -1 for tag 0 or no match.
 std::int64_t t_MenuActionIndex(std::int64_t tag);
 
+// Takes the items the system adds (character palette, dictation, tiling, full screen) out of the
+// Edit and Window menus, in German and English. Part of t_InitMemory.
+void tidyMenus();
+
 // The position that stands for the last item of a menu.
 constexpr std::int64_t kLastMenuItem = 65535;

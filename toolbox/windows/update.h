@@ -9,3 +9,6 @@ void t_WindowAutoUpdateProcess();
 
 // deferred true only marks the view for display; false makes it display now. Waits for the UI thread.
 void t_WindowUpdate(std::uint8_t n, bool deferred);
+
+// Starts the loop through t_CallAsync unless it runs or is being started (t_InitWindow's step).
+void startAutoUpdate();
