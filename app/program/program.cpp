@@ -23,13 +23,6 @@
 #include <string_view>
 #include <utility>
 
-const std::string DataFileName = "Kennenlernen-Daten.txt";
-std::string DataFilePath;
-std::string CommandKey;
-std::int64_t ParticipantCount = 0;
-std::string ParticipantName;
-std::string AnswerText;
-
 namespace {
 
 constexpr std::string_view kReturn = "\r";

@@ -1,0 +1,139 @@
+// The scoring and the result text, without a screen.
+#include "app/program/evaluation.h"
+#include "tests/program/three_participants.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// An answer string from its parts; the statements default to all 3.
+std::string answers(const std::string& birth, char sex, const std::string& religionToColour,
+                    const std::string& wishes, const std::string& statements = std::string(38, '3'))
+{
+    // religionToColour: religion, nationality, height (3), weight (3), status, income, colour.
+    return birth + sex + religionToColour + statements + wishes;
+}
+
+TEST(Scoring, IdenticalAnswersScoreZeroAndShowAsThreeBlanksAndZero)
+{
+    const std::string same = answers("19800101", '0', "21180075241", "111");
+    const MatchProfile profile = matchProfile(same);
+    EXPECT_EQ(matchScore(profile, profile).total(), 0);
+    EXPECT_EQ(evaluationLine("Max Muster", 0, false), "Max Muster" + std::string(30, ' ') + "   0 Punkte.");
+}
+
+TEST(Scoring, AgeAndHeightOfAManAndAWomanOfTheSameBirthday)
+{
+    // Born 1 January 1980: 80.086 for him, 92.099 for her; 12.013^1.2 = 19.75.
+    const MatchProfile man = matchProfile(answers("19800101", '0', "11180075241", "111"));
+    const MatchProfile woman = matchProfile(answers("19800101", '1', "11170075241", "111"));
+    EXPECT_NEAR(man.BirthValue, 80.086, 0.001);
+    EXPECT_NEAR(woman.BirthValue, 92.099, 0.001);
+    const ScoreParts parts = matchScore(man, woman);
+    EXPECT_EQ(parts.A, 19);
+    // 180 against 170 × 1.05 = 178.5.
+    EXPECT_EQ(parts.H, 1);
+    // 75 against 75 × 1.15 = 86.25.
+    EXPECT_EQ(parts.W, 11);
+    EXPECT_EQ(parts.S, 0);
+    EXPECT_EQ(matchScore(woman, man).total(), parts.total());
+}
+
+TEST(Scoring, EveryComparedDigitCountsSquaredAndTheRestDoesNot)
+{
+    const std::string base = answers("19800101", '0', "11180075111", "000", std::string(38, '1'));
+    const MatchProfile i = matchProfile(base);
+    struct Case {
+        int position; // 1-based position in the answer string
+        char digit;
+        std::int64_t expectedS;
+    };
+    const Case cases[] = {
+        { 10, '3', 4 },  // religion
+        { 11, '5', 16 }, // nationality
+        { 18, '2', 1 },  // marital status
+        { 19, '4', 9 },  // income
+        { 20, '5', 16 }, // colour
+        { 21, '5', 16 }, // first statement
+        { 58, '3', 4 },  // last statement
+        { 9, '1', 0 },   // sex: only through the factors and the exclusions
+        { 59, '1', 0 },  // wishes
+        { 61, '1', 0 },
+    };
+    for (const Case& c : cases) {
+        std::string other = base;
+        other[static_cast<std::size_t>(c.position - 1)] = c.digit;
+        EXPECT_EQ(matchScore(i, matchProfile(other)).S, c.expectedS) << "position " << c.position;
+    }
+}
+
+TEST(Scoring, ShortOrEmptyAnswerStringsCountAsZeros)
+{
+    const MatchProfile empty = matchProfile("");
+    const MatchProfile shortOne = matchProfile("1980");
+    EXPECT_EQ(matchScore(empty, empty).total(), 0);
+    // Year 1980 against year 0: the birth value -1900 + 1980 = 80 only for the first.
+    EXPECT_NEAR(shortOne.BirthValue, 80.0, 1e-9);
+    EXPECT_EQ(matchScore(shortOne, empty).H, 0);
+}
+
+TEST(Scoring, HardWishesLeaveOthersOut)
+{
+    // Woman, religion 2, single; wishes vary per case.
+    const auto woman = [](const std::string& wishes) {
+        return matchProfile(answers("19850403", '1', "21168059234", wishes));
+    };
+    const MatchProfile marriedMan = matchProfile(answers("19800101", '0', "21180075541", "111"));
+    const MatchProfile catholicMan = matchProfile(answers("19800101", '0', "11180075241", "111"));
+    const MatchProfile otherWoman = matchProfile(answers("19900101", '1', "21170060241", "111"));
+    struct Case {
+        const char* what;
+        std::string wishes;
+        const MatchProfile* other;
+        bool excluded;
+    };
+    const Case cases[] = {
+        { "no married partner", "011", &marriedMan, true },
+        { "married allowed", "111", &marriedMan, false },
+        { "same religion wanted", "110", &catholicMan, true },
+        { "any religion", "100", &catholicMan, false },
+        { "other sex wanted", "101", &otherWoman, true },
+        { "any sex", "100", &otherWoman, false },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(isExcluded(woman(c.wishes), *c.other), c.excluded) << c.what;
+    // The wishes are one-sided: she leaves him out, he still lists her.
+    EXPECT_FALSE(isExcluded(marriedMan, woman("011")));
+}
+
+TEST(EvaluationText, LargeScoresGetTheirDotAndPushPastTheField)
+{
+    const std::string line = evaluationLine("Anna Berg", 1234, true);
+    EXPECT_EQ(line, "Anna Berg" + std::string(31, ' ') + "1.234 Punkte. *");
+    EXPECT_EQ(line.substr(40, 5), "1.234");
+}
+
+TEST(EvaluationText, ThreeParticipantsAsWorkedOutByHand)
+{
+    const std::vector<Participant> participants {
+        { three::kAnnaName, three::kAnnaAnswers },
+        { three::kBerndName, three::kBerndAnswers },
+        { three::kCarlName, three::kCarlAnswers },
+    };
+    EXPECT_EQ(evaluationText(participants), three::kExpectedEvaluation);
+}
+
+TEST(EvaluationText, OnlyParticipantsWhoInsistOnTheOtherSexLeaveEmptyLists)
+{
+    const std::string man = answers("19800101", '0', "11180075241", "111");
+    const std::vector<Participant> participants { { "Ab Cd", man }, { "Ef Gh", man } };
+    const std::string hyphens(55, '-');
+    EXPECT_EQ(evaluationText(participants),
+              "Kennenlernen Auswertung\r" + std::string(23, '=') + "\r\r"
+              "Auswertung für Ab Cd\r" + hyphens + "\r\r"
+              "Auswertung für Ef Gh\r" + hyphens + "\r\r"
+              "Je kleiner die Punktzahl, umso besser die Übereinstimmung.\r"
+              "*: Es wird das andere Geschlecht bevorzugt.\r");
+}
+
+} // namespace
