@@ -1,0 +1,113 @@
+// The questionnaire's set-up, the statement list and where the data file goes.
+#include "app/program/datafile_place.h"
+#include "app/program/program.h"
+#include "app/program/questionnaire.h"
+#include "store/store.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sys/stat.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct TempFolder {
+    fs::path path;
+    TempFolder()
+    {
+        std::string pattern = (fs::temp_directory_path() / "kl-program-XXXXXX").string();
+        path = ::mkdtemp(pattern.data());
+    }
+    ~TempFolder() { fs::remove_all(path); }
+};
+
+TEST(Questionnaire, FirstStartWithoutDataFile)
+{
+    TempFolder folder;
+    DataFilePath = (folder.path / "Kennenlernen-Daten.txt").string();
+    SetUpQuestionnaire();
+    EXPECT_EQ(ParticipantTable, 0);
+    EXPECT_EQ(NameField, 0);
+    EXPECT_EQ(AttributeField, 1);
+    EXPECT_EQ(Tables.at(0).TableID, "Kennenlernen");
+    EXPECT_EQ(d_GetFieldIndexI(0, "Attribute"), 1);
+    EXPECT_EQ(ParticipantCount, 0);
+
+    ASSERT_EQ(DataCount, 38);
+    DataPointer = 1;
+    for (const std::string_view statement : kStatements)
+        EXPECT_EQ(ReadDataItem(), statement);
+    EXPECT_EQ(ReadDataItem(), "");
+    EXPECT_EQ(DataPointer, 39);
+}
+
+TEST(Questionnaire, StoredParticipantsAreAppended)
+{
+    TempFolder folder;
+    DataFilePath = (folder.path / "Kennenlernen-Daten.txt").string();
+    const std::string answers = "19850403121168059234" + std::string(38, '3') + "011";
+    std::ofstream(DataFilePath, std::ios::binary)
+        << "T0          :Kennenlernen\rF0         S:Name\rF1         S:Attribute\r"
+           "R1\r f0        S:Anna Berg\r f1        S:" << answers << "\r"
+           "R2\r f0        S:Jörg Öztürk\r f1        S:" << answers << "\r";
+    SetUpQuestionnaire();
+    EXPECT_EQ(ParticipantCount, 2);
+    EXPECT_EQ(d_GetData(ParticipantTable, 2, NameField), "Jörg Öztürk");
+    EXPECT_EQ(d_GetData(ParticipantTable, 1, AttributeField), answers);
+}
+
+TEST(Questionnaire, DataItemsSplitAtCommasOutsideQuotes)
+{
+    AddDataItems(" eins , 'zwei, drei',vier");
+    AddDataItems("");
+    EXPECT_EQ(DataList, (std::vector<std::string> { "eins", "zwei, drei", "vier", "" }));
+    EXPECT_EQ(DataCount, 4);
+}
+
+TEST(DataFilePlace, NextToTheBundleOrWhereverTold)
+{
+    TempFolder folder;
+    const std::string bundle = (folder.path / "Kennenlernen.app").string();
+    const DataFilePlace beside = dataFilePlace("", bundle);
+    EXPECT_EQ(beside.Path, (folder.path / "Kennenlernen-Daten.txt").string());
+    EXPECT_FALSE(beside.Relocated);
+
+    const DataFilePlace chosen = dataFilePlace("/srv/fest/teilnehmer.txt", bundle);
+    EXPECT_EQ(chosen.Path, "/srv/fest/teilnehmer.txt");
+    EXPECT_FALSE(chosen.Relocated);
+}
+
+TEST(DataFilePlace, AnUnwritableBundleFolderMovesTheFileToTheUserDataFolder)
+{
+    TempFolder folder;
+    const std::string bundle = (folder.path / "missing" / "Kennenlernen.app").string();
+
+    ::setenv("XDG_DATA_HOME", (folder.path / "xdg").c_str(), 1);
+    const DataFilePlace xdg = dataFilePlace("", bundle);
+    EXPECT_EQ(xdg.Path, (folder.path / "xdg" / "kennenlernen" / "Kennenlernen-Daten.txt").string());
+    EXPECT_TRUE(xdg.Relocated);
+    struct stat info {};
+    ASSERT_EQ(::stat((folder.path / "xdg" / "kennenlernen").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+
+    // A relative XDG_DATA_HOME is invalid; HOME's default takes over.
+    ::setenv("XDG_DATA_HOME", "relative/data", 1);
+    ::setenv("HOME", (folder.path / "home").c_str(), 1);
+    const DataFilePlace home = dataFilePlace("", bundle);
+    EXPECT_EQ(home.Path,
+              (folder.path / "home" / ".local" / "share" / "kennenlernen" / "Kennenlernen-Daten.txt").string());
+    EXPECT_TRUE(fs::is_directory(folder.path / "home" / ".local" / "share" / "kennenlernen"));
+}
+
+TEST(DataFilePlace, OverrideIsResolvedOnFirstUse)
+{
+    setDataFileOverride("/tmp/elsewhere.txt");
+    EXPECT_FALSE(resolveDataFilePath());
+    EXPECT_EQ(DataFilePath, "/tmp/elsewhere.txt");
+}
+
+} // namespace
