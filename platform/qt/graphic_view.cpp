@@ -1,0 +1,106 @@
+#include "platform/qt/graphic_view.h"
+
+#include "platform/qt/keymap.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+
+namespace platform::qt {
+
+std::uint64_t modifierFlagsFrom(Qt::KeyboardModifiers modifiers)
+{
+    std::uint64_t flags = 0;
+    if (modifiers & Qt::ShiftModifier)
+        flags |= 1u << 17;
+    if (modifiers & Qt::ControlModifier)
+        flags |= 1u << 18;
+    if (modifiers & (Qt::AltModifier | Qt::GroupSwitchModifier))
+        flags |= 1u << 19;
+    if (modifiers & Qt::MetaModifier)
+        flags |= 1u << 20;
+    if (modifiers & Qt::KeypadModifier)
+        flags |= 1u << 21;
+    return flags;
+}
+
+GraphicView::GraphicView(QWidget* parent)
+    : QWidget(parent)
+{
+    setFocusPolicy(Qt::StrongFocus);
+    // The image covers the whole view; Qt need not clear it first.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void GraphicView::paintEvent(QPaintEvent*)
+{
+    if (!m_client || !m_client->image)
+        return;
+    Rect drawingRect { 0, 0, double(width()), double(height()) };
+    if (!m_client->image(m_number, m_image, drawingRect, width(), height()))
+        return;
+    if (m_image.width <= 0 || m_image.height <= 0
+        || m_image.pixels.size() < static_cast<std::size_t>(m_image.width) * static_cast<std::size_t>(m_image.height))
+        return;
+    const QImage image(reinterpret_cast<const uchar*>(m_image.pixels.data()), m_image.width, m_image.height,
+                       m_image.width * 4, QImage::Format_ARGB32);
+    // The drawing rectangle is in view points with y up; Qt's y runs down.
+    const QRectF target(drawingRect.x, height() - drawingRect.y - drawingRect.height, drawingRect.width,
+                        drawingRect.height);
+    QPainter painter(this);
+    // Nearest-neighbour scaling keeps every emulated pixel a sharp square on a HiDPI screen.
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    painter.drawImage(target, image);
+}
+
+bool GraphicView::event(QEvent* event)
+{
+    // Tab and Backtab are keys of the program, not focus moves.
+    if (event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) {
+            keyPressEvent(key);
+            return true;
+        }
+    }
+    return QWidget::event(event);
+}
+
+void GraphicView::keyPressEvent(QKeyEvent* event)
+{
+    if (!keyEventQueues(*event)) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    if (m_client && m_client->keyDown)
+        m_client->keyDown(m_number, keyPressFromEvent(*event));
+}
+
+void GraphicView::mousePressEvent(QMouseEvent* event)
+{
+    forwardMousePress(event->position(), event->button(), event->buttons(), event->modifiers());
+    event->accept();
+}
+
+void GraphicView::forwardMousePress(const QPointF& position, Qt::MouseButton button, Qt::MouseButtons buttons,
+                                    Qt::KeyboardModifiers modifiers)
+{
+    if (button != Qt::LeftButton && button != Qt::RightButton)
+        return;
+    setFocus(Qt::MouseFocusReason);
+    MousePress press;
+    press.x = position.x();
+    press.y = height() - position.y();
+    press.rightButton = button == Qt::RightButton;
+    if (buttons & Qt::LeftButton)
+        press.buttons |= 1;
+    if (buttons & Qt::RightButton)
+        press.buttons |= 2;
+    press.modifierFlags = modifierFlagsFrom(modifiers);
+    if (m_client && m_client->mouseDown)
+        m_client->mouseDown(m_number, press);
+}
+
+} // namespace platform::qt

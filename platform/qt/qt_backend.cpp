@@ -1,0 +1,723 @@
+#include "platform/qt/qt_backend.h"
+
+#include "platform/qt/graphic_view.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QEvent>
+#include <QFileDialog>
+#include <QFontDatabase>
+#include <QGridLayout>
+#include <QImage>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMetaObject>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QThread>
+
+#include <cmath>
+
+namespace platform::qt {
+
+namespace {
+
+QString qs(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
+
+std::string plainTitle(const QString& title)
+{
+    QString plain = title;
+    plain.remove(QLatin1Char('&'));
+    return plain.toStdString();
+}
+
+QScreen* screenOf(const QWidget* widget)
+{
+    if (widget && widget->screen())
+        return widget->screen();
+    return QGuiApplication::primaryScreen();
+}
+
+double screenHeightOf(const QWidget* widget)
+{
+    const QScreen* screen = screenOf(widget);
+    return screen ? screen->geometry().height() : 0.0;
+}
+
+} // namespace
+
+int titleHeightOf(const QMainWindow& window)
+{
+    QMenuBar* bar = window.menuBar();
+    if (!bar || bar->isHidden())
+        return 0;
+    return bar->heightForWidth(window.width()) > 0 ? bar->heightForWidth(window.width())
+                                                  : bar->sizeHint().height();
+}
+
+// The content height as the main window's layout will make it, also while the window is hidden and
+// its layout has not run yet.
+static int contentHeightOf(const QMainWindow& window)
+{
+    return window.height() - titleHeightOf(window);
+}
+
+QRect contentGeometry(const QMainWindow& window, const Rect& frame)
+{
+    const double contentHeight = contentHeightOf(window);
+    return QRect(static_cast<int>(std::lround(frame.x)),
+                 static_cast<int>(std::lround(contentHeight - frame.y - frame.height)),
+                 static_cast<int>(std::lround(frame.width)), static_cast<int>(std::lround(frame.height)));
+}
+
+Rect contentFrame(const QMainWindow& window, const QRect& geometry)
+{
+    const double contentHeight = contentHeightOf(window);
+    return Rect { double(geometry.x()), contentHeight - geometry.y() - geometry.height(),
+                  double(geometry.width()), double(geometry.height()) };
+}
+
+namespace {
+
+QStringList patternsFor(const std::vector<std::string>& types)
+{
+    QStringList patterns;
+    for (const auto& type : types)
+        if (!type.empty())
+            patterns << QStringLiteral("*.") + qs(type);
+    return patterns;
+}
+
+void addMessage(QFileDialog& dialog, const std::string& message)
+{
+    if (message.empty())
+        return;
+    auto* grid = qobject_cast<QGridLayout*>(dialog.layout());
+    if (!grid)
+        return;
+    auto* label = new QLabel(qs(message), &dialog);
+    label->setWordWrap(true);
+    grid->addWidget(label, grid->rowCount(), 0, 1, grid->columnCount());
+}
+
+std::string chosenPath(const QString& path)
+{
+    return path.normalized(QString::NormalizationForm_C).toStdString();
+}
+
+} // namespace
+
+Rect toolboxFrame(const QRect& geometry, double screenHeight)
+{
+    return Rect { double(geometry.x()), screenHeight - geometry.y() - geometry.height(),
+                  double(geometry.width()), double(geometry.height()) };
+}
+
+QRect qtGeometry(const Rect& frame, double screenHeight)
+{
+    return QRect(static_cast<int>(std::lround(frame.x)),
+                 static_cast<int>(std::lround(screenHeight - frame.y - frame.height)),
+                 static_cast<int>(std::lround(frame.width)), static_cast<int>(std::lround(frame.height)));
+}
+
+QtBackend::QtBackend()
+    : m_client(std::make_unique<ViewClient>())
+    , m_beep(this)
+{
+}
+
+QtBackend::~QtBackend()
+{
+    if (hasBackend() && &platform::backend() == this)
+        setBackend(nullptr);
+}
+
+QtBackend::Slot* QtBackend::slot(int window)
+{
+    if (window < 0 || window >= static_cast<int>(m_slots.size()))
+        return nullptr;
+    return &m_slots[static_cast<std::size_t>(window)];
+}
+
+void QtBackend::registerWindow(int window, QMainWindow* mainWindow)
+{
+    Slot* s = slot(window);
+    if (!s || !mainWindow)
+        return;
+    s->window = mainWindow;
+    mainWindow->installEventFilter(this);
+    if (QWidget* content = mainWindow->centralWidget())
+        content->installEventFilter(this);
+}
+
+void QtBackend::registerView(int view, GraphicView* graphicView)
+{
+    Slot* s = slot(view);
+    if (!s || view > 7 || !graphicView)
+        return;
+    s->view = graphicView;
+    graphicView->setNumber(view);
+    graphicView->setClient(m_client.get());
+}
+
+void QtBackend::registerTextView(int window, QPlainTextEdit* textView, QWidget* scrollView)
+{
+    Slot* s = slot(window);
+    if (!s || window < 8 || window > 10)
+        return;
+    s->textView = textView;
+    s->scrollView = scrollView;
+}
+
+void QtBackend::registerMenus(std::vector<QMenu*> menus)
+{
+    m_menus.clear();
+    for (QMenu* menu : menus)
+        m_menus.emplace_back(menu);
+}
+
+void QtBackend::setCloseHandler(std::function<bool(int)> handler)
+{
+    m_closeHandler = std::move(handler);
+}
+
+void QtBackend::setResizeHandler(std::function<void(int)> handler)
+{
+    m_resizeHandler = std::move(handler);
+}
+
+QMainWindow* QtBackend::window(int window) const
+{
+    if (window < 0 || window >= static_cast<int>(m_slots.size()))
+        return nullptr;
+    return m_slots[static_cast<std::size_t>(window)].window.data();
+}
+
+int QtBackend::windowNumberOf(const QWidget* widget) const
+{
+    if (!widget)
+        return 255;
+    const QWidget* top = widget->window();
+    for (std::size_t n = 0; n < m_slots.size(); ++n)
+        if (m_slots[n].window && m_slots[n].window.data() == top)
+            return static_cast<int>(n);
+    return 255;
+}
+
+bool QtBackend::eventFilter(QObject* watched, QEvent* event)
+{
+    for (std::size_t n = 0; n < m_slots.size(); ++n) {
+        Slot& s = m_slots[n];
+        if (!s.window)
+            continue;
+        const int number = static_cast<int>(n);
+        if (watched == s.window.data()) {
+            switch (event->type()) {
+            case QEvent::Close:
+                // Windows are hidden, never closed: the handler decides what a close box does.
+                if (m_closeHandler && !m_closeHandler(number)) {
+                    event->ignore();
+                    return true;
+                }
+                break;
+            case QEvent::WindowActivate:
+                m_lastMain = number;
+                break;
+            case QEvent::Resize:
+                placeView(s);
+                if (m_resizeHandler)
+                    m_resizeHandler(number);
+                break;
+            default:
+                break;
+            }
+        } else if (watched == s.window->centralWidget()) {
+            if (event->type() == QEvent::Resize) {
+                placeView(s);
+            } else if (event->type() == QEvent::MouseButtonPress && s.view) {
+                // A press on the border around the view still belongs to the view.
+                auto* mouse = static_cast<QMouseEvent*>(event);
+                const QPointF inView = s.view->mapFrom(s.window->centralWidget(), mouse->position());
+                s.view->forwardMousePress(inView, mouse->button(), mouse->buttons(), mouse->modifiers());
+                return true;
+            }
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+bool QtBackend::onUiThread() const
+{
+    return QThread::currentThread() == thread();
+}
+
+void QtBackend::runOnUiWait(const Task& task)
+{
+    if (onUiThread()) {
+        task();
+        return;
+    }
+    QMetaObject::invokeMethod(this, [&task] { task(); }, Qt::BlockingQueuedConnection);
+}
+
+void QtBackend::runOnUiAsync(Task task)
+{
+    QMetaObject::invokeMethod(this, std::move(task), Qt::QueuedConnection);
+}
+
+template <typename F>
+auto QtBackend::ui(F&& work) -> std::invoke_result_t<F&>
+{
+    using Result = std::invoke_result_t<F&>;
+    if constexpr (std::is_void_v<Result>) {
+        runOnUiWait([&] { work(); });
+    } else {
+        Result result {};
+        runOnUiWait([&] { result = work(); });
+        return result;
+    }
+}
+
+bool QtBackend::windowExists(int n)
+{
+    return ui([&] { return window(n) != nullptr; });
+}
+
+bool QtBackend::viewExists(int n)
+{
+    return ui([&] {
+        Slot* s = slot(n);
+        return s && n <= 7 && s->window && s->view;
+    });
+}
+
+Rect QtBackend::windowFrame(int n)
+{
+    return ui([&] {
+        QMainWindow* w = window(n);
+        return w ? toolboxFrame(w->geometry(), screenHeightOf(w)) : Rect {};
+    });
+}
+
+void QtBackend::setWindowFrame(int n, const Rect& frame)
+{
+    ui([&] {
+        QMainWindow* w = window(n);
+        if (!w)
+            return;
+        const QRect geometry = qtGeometry(frame, screenHeightOf(w));
+        // Graphic windows are never resizable by the user: their image has a fixed size.
+        if (n <= 7)
+            w->setFixedSize(geometry.size());
+        w->setGeometry(geometry);
+        placeView(*slot(n));
+    });
+}
+
+Size QtBackend::screenSize()
+{
+    return ui([&] {
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        return screen ? Size { double(screen->geometry().width()), double(screen->geometry().height()) }
+                      : Size {};
+    });
+}
+
+Rect QtBackend::visibleScreenFrame()
+{
+    return ui([&] {
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        if (!screen)
+            return Rect {};
+        return toolboxFrame(screen->availableGeometry(), screen->geometry().height());
+    });
+}
+
+void QtBackend::setWindowTitle(int n, const std::string& title)
+{
+    ui([&] {
+        if (QMainWindow* w = window(n))
+            w->setWindowTitle(qs(title));
+    });
+}
+
+void QtBackend::setWindowTitleVisible(int n, bool visible)
+{
+    ui([&] {
+        QMainWindow* w = window(n);
+        if (!w)
+            return;
+        const QRect geometry = w->geometry();
+        const bool shown = w->isVisible();
+        Qt::WindowFlags flags = Qt::Window;
+        if (visible)
+            flags |= Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
+                | Qt::WindowCloseButtonHint;
+        else
+            flags |= Qt::FramelessWindowHint;
+        w->setWindowFlags(flags);
+        // The menu bar is this window's title strip: without a title there is none.
+        w->menuBar()->setVisible(visible);
+        w->setGeometry(geometry);
+        if (shown)
+            w->show();
+    });
+}
+
+bool QtBackend::windowVisible(int n)
+{
+    return ui([&] {
+        QMainWindow* w = window(n);
+        return w && w->isVisible();
+    });
+}
+
+void QtBackend::setWindowVisible(int n, bool visible)
+{
+    ui([&] {
+        QMainWindow* w = window(n);
+        if (!w)
+            return;
+        if (visible) {
+            w->show();
+            w->raise();
+        } else {
+            w->hide();
+        }
+    });
+}
+
+void QtBackend::windowToFront(int n)
+{
+    ui([&] {
+        if (QMainWindow* w = window(n)) {
+            w->show();
+            w->raise();
+        }
+    });
+}
+
+void QtBackend::makeKeyWindow(int n)
+{
+    ui([&] {
+        QMainWindow* w = window(n);
+        if (!w)
+            return;
+        w->activateWindow();
+        m_lastMain = n;
+        if (Slot* s = slot(n); s && s->view)
+            s->view->setFocus(Qt::ActiveWindowFocusReason);
+    });
+}
+
+void QtBackend::centerWindow(int n)
+{
+    ui([&] {
+        QMainWindow* w = window(n);
+        if (!w)
+            return;
+        const QScreen* screen = screenOf(w);
+        if (!screen)
+            return;
+        QRect geometry = w->geometry();
+        geometry.moveCenter(screen->availableGeometry().center());
+        w->move(geometry.topLeft());
+    });
+}
+
+void QtBackend::setWindowBackground(int n, std::uint8_t red, std::uint8_t green, std::uint8_t blue)
+{
+    ui([&] {
+        QMainWindow* w = window(n);
+        if (!w || !w->centralWidget())
+            return;
+        QWidget* content = w->centralWidget();
+        QPalette palette = content->palette();
+        palette.setColor(QPalette::Window, QColor(red, green, blue));
+        content->setPalette(palette);
+        content->setAutoFillBackground(true);
+        content->update();
+    });
+}
+
+double QtBackend::backingScaleFactor(int n)
+{
+    return ui([&] {
+        QMainWindow* w = window(n);
+        return w ? w->devicePixelRatioF() : 0.0;
+    });
+}
+
+void QtBackend::setViewClient(ViewClient client)
+{
+    ui([&] {
+        *m_client = std::move(client);
+        for (Slot& s : m_slots)
+            if (s.view)
+                s.view->update();
+    });
+}
+
+void QtBackend::markViewForDisplay(int n)
+{
+    ui([&] {
+        if (Slot* s = slot(n); s && n <= 7 && s->view)
+            s->view->update();
+    });
+}
+
+void QtBackend::displayViewNow(int n)
+{
+    ui([&] {
+        if (Slot* s = slot(n); s && n <= 7 && s->view)
+            s->view->repaint();
+    });
+}
+
+void QtBackend::setViewFrame(int n, const Rect& frame)
+{
+    ui([&] {
+        Slot* s = slot(n);
+        if (!s || n > 7 || !s->view)
+            return;
+        s->viewFrame = frame;
+        placeView(*s);
+    });
+}
+
+void QtBackend::placeView(Slot& s)
+{
+    if (!s.window || !s.view || !s.viewFrame)
+        return;
+    s.view->setGeometry(contentGeometry(*s.window, *s.viewFrame));
+}
+
+std::string QtBackend::clipboardText()
+{
+    return ui([&] { return QGuiApplication::clipboard()->text().toStdString(); });
+}
+
+void QtBackend::setClipboardText(const std::string& text)
+{
+    ui([&] { QGuiApplication::clipboard()->setText(qs(text)); });
+}
+
+void QtBackend::setClipboardImage(const Image& image)
+{
+    ui([&] {
+        if (image.width <= 0 || image.height <= 0
+            || image.pixels.size() < static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height))
+            return;
+        const QImage view(reinterpret_cast<const uchar*>(image.pixels.data()), image.width, image.height,
+                          image.width * 4, QImage::Format_ARGB32);
+        QGuiApplication::clipboard()->setImage(view.copy());
+    });
+}
+
+std::vector<std::string> QtBackend::openDialog(const std::string& title, const std::string& message,
+                                               const std::vector<std::string>& types, bool multiple,
+                                               bool files, bool folders, const std::string& buttonText)
+{
+    return ui([&] {
+        QFileDialog dialog(QApplication::activeWindow());
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        if (folders && !files)
+            dialog.setFileMode(QFileDialog::Directory);
+        else
+            dialog.setFileMode(multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+        dialog.setWindowTitle(qs(title));
+        dialog.setLabelText(QFileDialog::Accept, qs(buttonText));
+        const QStringList patterns = patternsFor(types);
+        if (!patterns.isEmpty())
+            dialog.setNameFilter(patterns.join(QLatin1Char(' ')));
+        addMessage(dialog, message);
+        std::vector<std::string> paths;
+        if (dialog.exec() == QDialog::Accepted)
+            for (const QString& path : dialog.selectedFiles())
+                paths.push_back(chosenPath(path));
+        return paths;
+    });
+}
+
+std::string QtBackend::saveDialog(const std::string& proposedName, const std::string& title,
+                                  const std::string& message, const std::vector<std::string>& types,
+                                  const std::string& buttonText, const std::string& nameLabel)
+{
+    return ui([&] {
+        QFileDialog dialog(QApplication::activeWindow());
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setFileMode(QFileDialog::AnyFile);
+        dialog.setWindowTitle(qs(title));
+        dialog.setLabelText(QFileDialog::Accept, qs(buttonText));
+        dialog.setLabelText(QFileDialog::FileName, qs(nameLabel));
+        // The listed types come first, but any other type may be chosen as well.
+        QStringList filters;
+        const QStringList patterns = patternsFor(types);
+        if (!patterns.isEmpty()) {
+            filters << patterns.join(QLatin1Char(' '));
+            dialog.setDefaultSuffix(qs(types.front()));
+        }
+        filters << QStringLiteral("*");
+        dialog.setNameFilters(filters);
+        dialog.selectFile(qs(proposedName));
+        addMessage(dialog, message);
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return std::string {};
+        return chosenPath(dialog.selectedFiles().front());
+    });
+}
+
+bool QtBackend::namedSoundAvailable(const std::string& name)
+{
+    return ui([&] { return m_beep.available(name); });
+}
+
+void QtBackend::playNamedSound(const std::string& name)
+{
+    ui([&] { m_beep.play(name); });
+}
+
+bool QtBackend::namedSoundPlaying(const std::string& name)
+{
+    return ui([&] { return m_beep.available(name) && m_beep.playing(); });
+}
+
+void QtBackend::systemBeep()
+{
+    ui([] { QApplication::beep(); });
+}
+
+QMenu* QtBackend::findMenu(const std::string& title) const
+{
+    for (const auto& menu : m_menus)
+        if (menu && plainTitle(menu->title()) == title)
+            return menu.data();
+    return nullptr;
+}
+
+bool QtBackend::menuExists(const std::string& menuTitle)
+{
+    return ui([&] { return findMenu(menuTitle) != nullptr; });
+}
+
+std::vector<std::string> QtBackend::menuItemTitles(const std::string& menuTitle)
+{
+    return ui([&] {
+        std::vector<std::string> titles;
+        if (QMenu* menu = findMenu(menuTitle))
+            for (QAction* action : menu->actions())
+                titles.push_back(plainTitle(action->text()));
+        return titles;
+    });
+}
+
+void QtBackend::removeMenuItem(const std::string& menuTitle, int index)
+{
+    ui([&] {
+        QMenu* menu = findMenu(menuTitle);
+        if (!menu)
+            return;
+        const auto actions = menu->actions();
+        if (index >= 0 && index < actions.size())
+            menu->removeAction(actions[index]);
+    });
+}
+
+std::vector<std::int64_t> QtBackend::menuItemTags(const std::string& menuTitle)
+{
+    return ui([&] {
+        std::vector<std::int64_t> tags;
+        if (QMenu* menu = findMenu(menuTitle))
+            for (QAction* action : menu->actions())
+                tags.push_back(action->property("tag").toLongLong());
+        return tags;
+    });
+}
+
+int QtBackend::mainWindowNumber()
+{
+    return ui([&] {
+        const int active = windowNumberOf(QApplication::activeWindow());
+        if (active != 255)
+            return active;
+        // The last activated window stays the main window while the application is in the background.
+        QMainWindow* last = window(m_lastMain);
+        return last && last->isVisible() ? m_lastMain : 255;
+    });
+}
+
+bool QtBackend::textViewExists(int n)
+{
+    return ui([&] {
+        Slot* s = slot(n);
+        return s && n >= 8 && n <= 10 && s->textView;
+    });
+}
+
+std::string QtBackend::textViewText(int n)
+{
+    return ui([&] {
+        Slot* s = slot(n);
+        return s && n >= 8 && s->textView ? s->textView->toPlainText().toStdString() : std::string {};
+    });
+}
+
+void QtBackend::setTextViewText(int n, const std::string& text)
+{
+    ui([&] {
+        if (Slot* s = slot(n); s && n >= 8 && s->textView)
+            s->textView->setPlainText(qs(text));
+    });
+}
+
+void QtBackend::preparePasteboardTextView()
+{
+    ui([&] {
+        Slot* s = slot(8);
+        if (!s || !s->textView)
+            return;
+        // Plain text without substitutions is all a QPlainTextEdit does; it needs only its font.
+        QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+        font.setPointSize(12);
+        s->textView->setFont(font);
+        s->textView->setPlainText(QString());
+        s->textView->viewport()->update();
+    });
+}
+
+void QtBackend::markTextViewForDisplay(int n)
+{
+    ui([&] {
+        if (Slot* s = slot(n); s && n >= 8 && s->textView)
+            s->textView->viewport()->update();
+    });
+}
+
+Rect QtBackend::scrollViewFrame(int n)
+{
+    return ui([&] {
+        Slot* s = slot(n);
+        if (!s || !s->window || !s->scrollView)
+            return Rect {};
+        return contentFrame(*s->window, s->scrollView->geometry());
+    });
+}
+
+void QtBackend::setScrollViewFrame(int n, const Rect& frame)
+{
+    ui([&] {
+        Slot* s = slot(n);
+        if (s && s->window && s->scrollView)
+            s->scrollView->setGeometry(contentGeometry(*s->window, frame));
+    });
+}
+
+} // namespace platform::qt

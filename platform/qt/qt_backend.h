@@ -1,0 +1,145 @@
+// The Qt 6 backend of the platform interface. The Qt main thread is the UI thread; every window, view,
+// menu, text-view and clipboard call is carried there (directly when already on it).
+#pragma once
+
+#include "platform/platform.h"
+#include "platform/qt/beep.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <QRect>
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <type_traits>
+#include <vector>
+
+class QMainWindow;
+class QMenu;
+class QPlainTextEdit;
+class QWidget;
+
+namespace platform::qt {
+
+class GraphicView;
+
+class QtBackend : public QObject, public Backend {
+    Q_OBJECT
+public:
+    // Create after the QApplication, on its thread.
+    QtBackend();
+    ~QtBackend() override;
+
+    // The shell hands over its windows (0–12), views (0–7), text views with their scroll views (8–10)
+    // and the menus of the menu bar. Absent ones stay absent.
+    void registerWindow(int window, QMainWindow* mainWindow);
+    void registerView(int view, GraphicView* graphicView);
+    void registerTextView(int window, QPlainTextEdit* textView, QWidget* scrollView);
+    void registerMenus(std::vector<QMenu*> menus);
+    // Asked when the user closes window n; false keeps it open (the handler hides it instead).
+    void setCloseHandler(std::function<bool(int)> handler);
+    // Told after window n changed its size.
+    void setResizeHandler(std::function<void(int)> handler);
+
+    QMainWindow* window(int window) const;
+    int windowNumberOf(const QWidget* widget) const; // 255 when it is none of ours
+    Beep& beep() { return m_beep; }
+
+    bool onUiThread() const override;
+    void runOnUiWait(const Task& task) override;
+    void runOnUiAsync(Task task) override;
+
+    bool windowExists(int window) override;
+    bool viewExists(int view) override;
+    Rect windowFrame(int window) override;
+    void setWindowFrame(int window, const Rect& frame) override;
+    Size screenSize() override;
+    Rect visibleScreenFrame() override;
+    void setWindowTitle(int window, const std::string& title) override;
+    void setWindowTitleVisible(int window, bool visible) override;
+    bool windowVisible(int window) override;
+    void setWindowVisible(int window, bool visible) override;
+    void windowToFront(int window) override;
+    void makeKeyWindow(int window) override;
+    void centerWindow(int window) override;
+    void setWindowBackground(int window, std::uint8_t red, std::uint8_t green, std::uint8_t blue) override;
+    double backingScaleFactor(int window) override;
+
+    void setViewClient(ViewClient client) override;
+    void markViewForDisplay(int view) override;
+    void displayViewNow(int view) override;
+    void setViewFrame(int view, const Rect& frame) override;
+
+    std::string clipboardText() override;
+    void setClipboardText(const std::string& text) override;
+    void setClipboardImage(const Image& image) override;
+
+    std::vector<std::string> openDialog(const std::string& title, const std::string& message,
+                                        const std::vector<std::string>& types, bool multiple, bool files,
+                                        bool folders, const std::string& buttonText) override;
+    std::string saveDialog(const std::string& proposedName, const std::string& title,
+                           const std::string& message, const std::vector<std::string>& types,
+                           const std::string& buttonText, const std::string& nameLabel) override;
+
+    bool namedSoundAvailable(const std::string& name) override;
+    void playNamedSound(const std::string& name) override;
+    bool namedSoundPlaying(const std::string& name) override;
+    void systemBeep() override;
+
+    bool menuExists(const std::string& menuTitle) override;
+    std::vector<std::string> menuItemTitles(const std::string& menuTitle) override;
+    void removeMenuItem(const std::string& menuTitle, int index) override;
+    std::vector<std::int64_t> menuItemTags(const std::string& menuTitle) override;
+    int mainWindowNumber() override;
+
+    bool textViewExists(int window) override;
+    std::string textViewText(int window) override;
+    void setTextViewText(int window, const std::string& text) override;
+    void preparePasteboardTextView() override;
+    void markTextViewForDisplay(int window) override;
+    Rect scrollViewFrame(int window) override;
+    void setScrollViewFrame(int window, const Rect& frame) override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    struct Slot {
+        QPointer<QMainWindow> window;
+        QPointer<GraphicView> view;
+        QPointer<QPlainTextEdit> textView;
+        QPointer<QWidget> scrollView;
+        std::optional<Rect> viewFrame; // y-up in the content area, re-applied when the content resizes
+    };
+
+    Slot* slot(int window);
+    // Runs `work` on the UI thread, waiting, and hands its result back.
+    template <typename F>
+    auto ui(F&& work) -> std::invoke_result_t<F&>;
+    QMenu* findMenu(const std::string& title) const;
+    void placeView(Slot& s);
+
+    std::array<Slot, 13> m_slots;
+    std::vector<QPointer<QMenu>> m_menus;
+    std::unique_ptr<ViewClient> m_client;
+    std::function<bool(int)> m_closeHandler;
+    std::function<void(int)> m_resizeHandler;
+    int m_lastMain { 255 };
+    Beep m_beep;
+};
+
+// The toolbox frame (origin bottom-left of the screen, y up) of a Qt geometry (origin top-left).
+Rect toolboxFrame(const QRect& geometry, double screenHeight);
+QRect qtGeometry(const Rect& frame, double screenHeight);
+
+// The height of the strip above a window's content: its menu bar, which stands in for the title bar.
+int titleHeightOf(const QMainWindow& window);
+// A rectangle in the content area, origin bottom-left and y up, as Qt geometry of a child of the
+// central widget, and back. Uses the content height the window's layout gives, also while hidden.
+QRect contentGeometry(const QMainWindow& window, const Rect& frame);
+Rect contentFrame(const QMainWindow& window, const QRect& geometry);
+
+} // namespace platform::qt
