@@ -1,0 +1,247 @@
+#include "app/shell/app_delegate.h"
+
+#include "app/shell/auxiliary_layout.h"
+#include "platform/qt/graphic_view.h"
+#include "platform/qt/qt_backend.h"
+#include "toolbox/input/menus.h"
+#include "toolbox/input/mouse.h"
+#include "toolbox/runtime/log.h"
+#include "toolbox/runtime/startup.h"
+#include "toolbox/runtime/threads.h"
+
+#include "ui_graphic_window.h"
+#include "ui_main_window.h"
+#include "ui_pasteboard_window.h"
+#include "ui_preferences_window.h"
+#include "ui_text_window.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+#include <cmath>
+
+using platform::qt::GraphicView;
+
+std::function<void()> TerminationRoutine = [] { };
+
+platform::MenuItem menuItemOf(const QAction& action)
+{
+    platform::MenuItem item;
+    QMenu* menu = nullptr;
+    for (QObject* owner : action.associatedObjects())
+        if ((menu = qobject_cast<QMenu*>(owner)))
+            break;
+    if (!menu)
+        return item;
+    item.inMenu = true;
+    item.menuTitle = menu->title().remove(QLatin1Char('&')).toStdString();
+    item.title = action.text().remove(QLatin1Char('&')).toStdString();
+    item.tag = action.property("tag").toLongLong();
+    const QKeySequence shortcut = action.shortcut();
+    if (!shortcut.isEmpty()) {
+        const QKeyCombination combination = shortcut[0];
+        item.keyEquivalent = QKeySequence(combination.key()).toString().toLower().toStdString();
+        item.keyModifiers = platform::qt::modifierFlagsFrom(combination.keyboardModifiers());
+    }
+    return item;
+}
+
+AppDelegate::AppDelegate(platform::qt::QtBackend& backend, QObject* parent)
+    : QObject(parent)
+    , m_backend(backend)
+{
+}
+
+AppDelegate::~AppDelegate()
+{
+    m_backend.setCloseHandler({});
+    m_backend.setResizeHandler({});
+}
+
+void AppDelegate::loadInterface()
+{
+    auto adopt = [this](QMainWindow* window) {
+        m_windows.emplace_back(window);
+        return window;
+    };
+
+    // The main window carries the menu bar of the interface file; every other window shows the same menus.
+    auto* main = adopt(new QMainWindow);
+    Ui::MainWindow mainUi;
+    mainUi.setupUi(main);
+    MainWindow = main;
+    for (QAction* action : mainUi.menubar->actions())
+        if (QMenu* menu = action->menu())
+            m_menus.push_back(menu);
+    m_quit = mainUi.actionQuit;
+    connect(m_quit, &QAction::triggered, this, &AppDelegate::quitRequested);
+    for (QAction* action : taggedActions())
+        connect(action, &QAction::triggered, this, &AppDelegate::MenuHandler);
+    auto shareMenus = [this](QMainWindow* window) {
+        for (QMenu* menu : m_menus)
+            window->menuBar()->addMenu(menu);
+    };
+
+    QPointer<GraphicView>* views[] = { &t_View00, &t_View01, &t_View02, &t_View03,
+                                       &t_View04, &t_View05, &t_View06, &t_View07 };
+    for (int n = 0; n < 8; ++n) {
+        auto* window = adopt(new QMainWindow);
+        Ui::GraphicWindow ui;
+        ui.setupUi(window);
+        ui.view->setObjectName(QStringLiteral("t_View0%1").arg(n));
+        shareMenus(window);
+        *views[n] = ui.view;
+        m_backend.registerWindow(n, window);
+        m_backend.registerView(n, ui.view);
+    }
+
+    auto* pasteboard = adopt(new QMainWindow);
+    Ui::PasteboardWindow pasteboardUi;
+    pasteboardUi.setupUi(pasteboard);
+    shareMenus(pasteboard);
+    PasteboardWindow = pasteboard;
+    PasteboardScrollView = pasteboardUi.PasteboardScrollView;
+    PasteboardTextView = pasteboardUi.PasteboardTextView;
+
+    auto textWindow = [&](const QString& title, QPointer<QMainWindow>& window, QPointer<QWidget>& scroll,
+                          QPointer<QPlainTextEdit>& text, QPointer<QLineEdit>& rulerField) {
+        auto* created = adopt(new QMainWindow);
+        Ui::TextWindow ui;
+        ui.setupUi(created);
+        created->setWindowTitle(title);
+        shareMenus(created);
+        window = created;
+        scroll = ui.ScrollView;
+        text = ui.TextView;
+        rulerField = ui.Ruler;
+    };
+    textWindow(QStringLiteral("Virtueller Drucker"), VirtualPrinterWindow, VirtualPrinterScrollView,
+               VirtualPrinterTextView, VirtualPrinterRuler);
+    textWindow(QStringLiteral("Systemkonsole"), SystemConsoleWindow, SystemConsoleScrollView,
+               SystemConsoleTextView, SystemConsoleRuler);
+
+    auto* preferences = adopt(new QMainWindow);
+    Ui::PreferencesWindow preferencesUi;
+    preferencesUi.setupUi(preferences);
+    shareMenus(preferences);
+    PreferencesWindow = preferences;
+    connect(preferencesUi.okButton, &QPushButton::clicked, this, &AppDelegate::ButtonHandler);
+
+    m_backend.registerWindow(8, PasteboardWindow);
+    m_backend.registerTextView(8, PasteboardTextView, PasteboardScrollView);
+    m_backend.registerWindow(9, VirtualPrinterWindow);
+    m_backend.registerTextView(9, VirtualPrinterTextView, VirtualPrinterScrollView);
+    m_backend.registerWindow(10, SystemConsoleWindow);
+    m_backend.registerTextView(10, SystemConsoleTextView, SystemConsoleScrollView);
+    m_backend.registerWindow(11, PreferencesWindow);
+    m_backend.registerWindow(12, MainWindow);
+    m_backend.registerMenus(m_menus);
+
+    // The interface file keeps the pasteboard's scroll view 10 points inside the content; make that
+    // hold for the content height the menu bar leaves, which the launch measurement relies on.
+    const double contentHeight = pasteboard->height() - platform::qt::titleHeightOf(*pasteboard);
+    PasteboardScrollView->setGeometry(platform::qt::contentGeometry(
+        *pasteboard, { 10, 10, double(pasteboard->width()) - 20, contentHeight - 20 }));
+
+    m_backend.setCloseHandler([this](int window) { return windowShouldClose(window); });
+    m_backend.setResizeHandler([this](int window) { windowDidResize(window); });
+}
+
+std::vector<QAction*> AppDelegate::taggedActions() const
+{
+    std::vector<QAction*> actions;
+    std::function<void(QMenu*)> collect = [&](QMenu* menu) {
+        for (QAction* action : menu->actions()) {
+            if (action->menu())
+                collect(action->menu());
+            else if (action->property("tag").isValid())
+                actions.push_back(action);
+        }
+    };
+    for (QMenu* menu : m_menus)
+        collect(menu);
+    return actions;
+}
+
+void AppDelegate::applicationWillFinishLaunching()
+{
+    t_Log("applicationWillFinishLaunching", "Called.");
+    if (t_ThreadNumber() == 1)
+        platform::setThreadName("AppDelegate");
+}
+
+std::int64_t AppDelegate::measureTitleBarHeight() const
+{
+    if (!PasteboardWindow || !PasteboardScrollView)
+        return 0;
+    const double height = m_backend.windowFrame(8).height - m_backend.scrollViewFrame(8).height - 20;
+    return std::max<std::int64_t>(0, static_cast<std::int64_t>(std::trunc(height)));
+}
+
+void AppDelegate::applicationDidFinishLaunching(std::function<void()> routine)
+{
+    m_backend.setViewClient(t_ViewClient());
+    t_LaunchSequence(std::move(routine), measureTitleBarHeight());
+}
+
+void AppDelegate::applicationWillTerminate()
+{
+    t_Log("applicationWillTerminate", "Called.");
+    TerminationRoutine();
+}
+
+bool AppDelegate::windowShouldClose(int window)
+{
+    t_MouseEventPostCloseBoxClick(t_WindowNumber(window));
+    return false;
+}
+
+void AppDelegate::windowDidResize(int)
+{
+    layoutAuxiliaryWindow(t_MainWindowNumber());
+}
+
+QMainWindow* AppDelegate::auxiliaryWindow(int window) const
+{
+    switch (window) {
+    case 8: return PasteboardWindow;
+    case 9: return VirtualPrinterWindow;
+    case 10: return SystemConsoleWindow;
+    default: return nullptr;
+    }
+}
+
+QLineEdit* AppDelegate::ruler(int window) const
+{
+    return window == 9 ? VirtualPrinterRuler.data() : window == 10 ? SystemConsoleRuler.data() : nullptr;
+}
+
+void AppDelegate::layoutAuxiliaryWindow(int window)
+{
+    QMainWindow* frameWindow = auxiliaryWindow(window);
+    if (!frameWindow)
+        return;
+    const platform::Rect frame = m_backend.windowFrame(window);
+    const auto layout = auxiliaryLayout(window, frame.width, frame.height, TitleBarHeight.load());
+    if (!layout)
+        return;
+    m_backend.setScrollViewFrame(window, layout->scrollView);
+    if (QLineEdit* field = ruler(window); field && layout->ruler)
+        field->resize(static_cast<int>(layout->ruler->width), static_cast<int>(layout->ruler->height));
+}
+
+void AppDelegate::MenuHandler()
+{
+    if (auto* action = qobject_cast<QAction*>(sender()))
+        t_MenuEventHandler(menuItemOf(*action));
+}
+
+void AppDelegate::ButtonHandler()
+{
+}

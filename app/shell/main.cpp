@@ -1,0 +1,94 @@
+// "Das Kennenlernen": hands over to the Qt application, which runs the delegate's launch sequence.
+#include "app/program/program.h"
+#include "app/shell/app_delegate.h"
+#include "platform/qt/qt_backend.h"
+
+#include <QApplication>
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+int signalPipe[2] { -1, -1 };
+
+extern "C" void onTerminationSignal(int)
+{
+    const char byte = 1;
+    // Only async-signal-safe work here; the event loop reads the byte and quits.
+    [[maybe_unused]] const auto written = ::write(signalPipe[1], &byte, 1);
+}
+
+void watchTerminationSignals(QObject* receiver, const std::function<void()>& quit)
+{
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) != 0)
+        return;
+    auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, receiver);
+    QObject::connect(notifier, &QSocketNotifier::activated, receiver, [quit] {
+        char byte = 0;
+        [[maybe_unused]] const auto got = ::read(signalPipe[0], &byte, 1);
+        quit();
+    });
+    struct sigaction action {};
+    action.sa_handler = onTerminationSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication application(argc, argv);
+    application.setApplicationName(QStringLiteral("Kennenlernen"));
+    application.setQuitOnLastWindowClosed(false);
+
+    // Qt has taken its own options out of the arguments by now.
+    const QStringList arguments = QCoreApplication::arguments();
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString& argument = arguments[i];
+        if (argument == QLatin1String("--data")) {
+            if (i + 1 >= arguments.size()) {
+                std::fprintf(stderr, "kennenlernen: --data needs a file name\n");
+                return 2;
+            }
+            setDataFileOverride(arguments[++i].toStdString());
+        } else if (argument.startsWith(QLatin1String("--data="))) {
+            setDataFileOverride(argument.mid(7).toStdString());
+        } else {
+            std::fprintf(stderr, "kennenlernen: unknown option %s\nusage: kennenlernen [--data FILE]\n",
+                         argument.toLocal8Bit().constData());
+            return 2;
+        }
+    }
+
+    platform::qt::QtBackend backend;
+    platform::setBackend(&backend);
+    AppDelegate delegate(backend);
+    delegate.loadInterface();
+
+    auto quit = [] { QCoreApplication::exit(0); };
+    QObject::connect(&delegate, &AppDelegate::quitRequested, &application, quit);
+    QObject::connect(&application, &QCoreApplication::aboutToQuit, &delegate,
+                     [&delegate] { delegate.applicationWillTerminate(); });
+    watchTerminationSignals(&application, quit);
+
+    delegate.applicationWillFinishLaunching();
+    QTimer::singleShot(0, &delegate, [&delegate] { delegate.applicationDidFinishLaunching(MainRoutine); });
+    application.exec();
+
+    // The program thread may still be waiting for a key and uses the toolbox's globals: end the
+    // process here instead of joining it or running destructors under its feet.
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(0);
+}
