@@ -1,0 +1,126 @@
+// Test set-up for the event and input layers: a recording backend with every window, small text
+// windows of an 8 x 8 test font, keys built as the views deliver them, and the log captured.
+#pragma once
+
+#include "platform/recording/recording_backend.h"
+#include "toolbox/events/events.h"
+#include "toolbox/render/font.h"
+#include "toolbox/windows/memory.h"
+#include "toolbox/windows/window.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace eventstest {
+
+constexpr std::uint64_t kShift = 1u << 17;
+constexpr std::uint64_t kControl = 1u << 18;
+constexpr std::uint64_t kOption = 1u << 19;
+
+// The backend outlives the test: the toolbox keeps calling it from its own threads.
+inline platform::RecordingBackend& backend()
+{
+    static auto* instance = [] {
+        auto* b = new platform::RecordingBackend;
+        b->addAllWindows();
+        platform::setBackend(b);
+        return b;
+    }();
+    return *instance;
+}
+
+// A font whose every glyph is a filled square (the blank stays empty), enough to print with.
+inline t_Font testFont()
+{
+    t_Font font;
+    font.Format = kFontFormatGrey;
+    font.Start = 0;
+    font.End = 255;
+    font.Width = 8;
+    font.Height = 8;
+    font.Data.assign(256 * 64, 255);
+    std::fill(font.Data.begin() + 32 * 64, font.Data.begin() + 33 * 64, 0);
+    return font;
+}
+
+inline void openWindow(std::uint8_t n, int columns = 20, int lines = 4)
+{
+    backend();
+    t_InitWindow(n, 24, false, columns * 8, lines * 8, 0, 0, testFont(), true);
+}
+
+inline t_Window entry(std::uint8_t n)
+{
+    ScreenLock lock(screenMutex());
+    return WindowTable[n];
+}
+
+inline platform::KeyPress key(std::int64_t code, std::u32string characters, std::uint64_t flags = 0)
+{
+    return { code, std::move(characters), flags };
+}
+
+// The values of every queued key, oldest first, without taking them.
+inline std::vector<std::int64_t> queuedValues()
+{
+    std::vector<std::int64_t> values;
+    for (const t_Event& e : KeyEventQueue.events())
+        values.push_back(e.Value);
+    return values;
+}
+
+// Redirects standard output (where log lines go) into a temporary file until lines() is called.
+class LogCapture {
+public:
+    LogCapture()
+    {
+        std::fflush(stdout);
+        m_file = std::tmpfile();
+        m_saved = ::dup(1);
+        ::dup2(::fileno(m_file), 1);
+    }
+    ~LogCapture()
+    {
+        stop();
+        std::fclose(m_file);
+    }
+    LogCapture(const LogCapture&) = delete;
+    LogCapture& operator=(const LogCapture&) = delete;
+
+    std::vector<std::string> lines()
+    {
+        stop();
+        std::vector<std::string> result;
+        std::rewind(m_file);
+        std::string line;
+        for (int c; (c = std::fgetc(m_file)) != EOF;) {
+            if (c == '\n') {
+                result.push_back(line);
+                line.clear();
+            } else {
+                line.push_back(static_cast<char>(c));
+            }
+        }
+        return result;
+    }
+
+private:
+    void stop()
+    {
+        if (m_saved < 0)
+            return;
+        std::fflush(stdout);
+        ::dup2(m_saved, 1);
+        ::close(m_saved);
+        m_saved = -1;
+    }
+
+    std::FILE* m_file { nullptr };
+    int m_saved { -1 };
+};
+
+} // namespace eventstest
