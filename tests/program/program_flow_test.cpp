@@ -1,0 +1,380 @@
+// The program on its real program thread, driven by keys through the key queue: the command loop,
+// the list, the entry's rules, the saving and the whole run from three entries to the evaluation.
+#include "tests/program/program_run.h"
+#include "tests/program/three_participants.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using programtest::Answers;
+using programtest::ProgramRun;
+using programtest::questionnaireKeys;
+using programtest::readFile;
+
+const std::string kCommandPrompt = "<Esc> für Ende, <Return> für weiter, <L> für Liste, <S> für Structure";
+const std::string kFileHead = "T0          :Kennenlernen\rF0         S:Name\rF1         S:Attribute\r";
+
+std::string record(int number, const std::string& name, const std::string& answers)
+{
+    return "R" + std::to_string(number) + "\r f0        S:" + name + "\r f1        S:" + answers + "\r";
+}
+
+std::string column40(const std::string& left, const std::string& right)
+{
+    return left + std::string(39 - left.size(), ' ') + right;
+}
+
+const Answers kAnna { "Anna", "Berg", "1985", "4", "3", "1", "2", "1", "168", "59", "2", "3", "4",
+                      std::string(38, '3'), "011" };
+// "9" is ignored at the sex question and "x" counts as man.
+const Answers kBernd { "Bernd", "Christ", "1980", "1", "1", "9x", "2", "1", "180", "75", "5", "4", "1",
+                       std::string(10, '1') + std::string(28, '3'), "101" };
+// "7" is ignored at the second wish.
+const Answers kCarl { "Carl", "Dorn", "2000", "2", "29", "0", "2", "3", "175", "80", "2", "2", "2",
+                      std::string(38, '4'), "1700" };
+
+struct TempFolder {
+    fs::path path;
+    TempFolder()
+    {
+        std::string pattern = (fs::temp_directory_path() / "kl-flow-XXXXXX").string();
+        path = ::mkdtemp(pattern.data());
+    }
+    ~TempFolder() { fs::remove_all(path); }
+    std::string file(const std::string& name = "Kennenlernen-Daten.txt") const { return (path / name).string(); }
+};
+
+void writeFile(const std::string& path, const std::string& content)
+{
+    std::ofstream(path, std::ios::binary) << content;
+}
+
+int lineIndex(const std::vector<std::string>& lines, const std::string& text, int from = 0)
+{
+    for (int i = from; i < static_cast<int>(lines.size()); ++i)
+        if (lines[static_cast<std::size_t>(i)].find(text) != std::string::npos)
+            return i;
+    return -1;
+}
+
+bool onScreen(const ProgramRun& run, const std::string& text)
+{
+    return run.screen().find(text) != std::string::npos;
+}
+
+TEST(ProgramFlow, TitleScreenAndCommandKeys)
+{
+    TempFolder folder;
+    const std::string content = kFileHead + record(1, three::kAnnaName, three::kAnnaAnswers) +
+                                record(2, three::kBerndName, three::kBerndAnswers) +
+                                record(3, three::kCarlName, three::kCarlAnswers);
+    writeFile(folder.file(), content);
+    ProgramRun run(folder.file());
+    ASSERT_TRUE(run.settle());
+    EXPECT_EQ(run.screenLine(1).find("Das Kennenlernen"), 0u) << run.screen();
+    EXPECT_EQ(run.screenLine(3), "Dieses Programm sucht unter den Teilnehmern zu Jedem den passenden Partner aus.");
+    EXPECT_EQ(run.screenLine(14), "die Antworten werden nicht auf dem Bildschirm erscheinen.");
+    EXPECT_EQ(run.screenLine(16), kCommandPrompt);
+
+    const std::string before = run.screen();
+    run.type("x7");
+    ASSERT_TRUE(run.settle());
+    EXPECT_EQ(run.screen(), before) << "other keys print nothing";
+
+    run.type("L");
+    ASSERT_TRUE(run.settle());
+    std::vector<std::string> lines = run.screenLines();
+    const int list = lineIndex(lines, "Anna Berg");
+    ASSERT_GE(list, 0) << run.screen();
+    EXPECT_EQ(lines[list], column40("Anna Berg", "Bernd Christ"));
+    EXPECT_EQ(lines[list + 1], "Carl Dorn");
+    EXPECT_EQ(lines[list + 2], "");
+    EXPECT_EQ(lines[list + 3], kCommandPrompt);
+
+    run.type("S");
+    ASSERT_TRUE(run.settle());
+    lines = run.screenLines();
+    const int layout = lineIndex(lines, "Table 0 ::::::::: Kennenlernen");
+    ASSERT_GE(layout, 0) << run.screen();
+    EXPECT_EQ(lines[layout + 1], "Field 0         : String  : Name");
+    EXPECT_EQ(lines[layout + 2], "Field 1         : String  : Attribute");
+    EXPECT_EQ(lineIndex(lines, kCommandPrompt, layout), layout + 4);
+
+    run.type("\x1b");
+    ASSERT_TRUE(run.settle());
+    EXPECT_TRUE(run.ended());
+    EXPECT_TRUE(onScreen(run, "(Programm Ende)"));
+    EXPECT_FALSE(onScreen(run, "Teilnehmer eingeben"));
+    EXPECT_EQ(readFile(folder.file()), content);
+}
+
+struct ListCase {
+    const char* name;
+    std::string records;
+    std::vector<std::string> expected; // the lines after the command prompt, up to the next prompt
+};
+
+void PrintTo(const ListCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class ProgramList : public testing::TestWithParam<ListCase> { };
+
+TEST_P(ProgramList, NamesInTwoColumnsAndAnEmptyLine)
+{
+    TempFolder folder;
+    writeFile(folder.file(), kFileHead + GetParam().records);
+    ProgramRun run(folder.file());
+    ASSERT_TRUE(run.settle());
+    run.type("l");
+    ASSERT_TRUE(run.settle());
+    const std::vector<std::string> lines = run.screenLines();
+    const int first = lineIndex(lines, kCommandPrompt);
+    ASSERT_GE(first, 0);
+    const std::vector<std::string> listed(lines.begin() + first + 2,
+                                          lines.begin() + first + 2 + static_cast<int>(GetParam().expected.size()));
+    EXPECT_EQ(listed, GetParam().expected) << run.screen();
+    EXPECT_EQ(lines[first + 1], "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Counts, ProgramList,
+    testing::Values(
+        ListCase { "none", "", { "Es sind keine Teilnehmer vorhanden.", "", kCommandPrompt } },
+        ListCase { "two",
+                   record(1, "Anna Berg", three::kAnnaAnswers) + record(2, "Jörg Öztürk", three::kBerndAnswers),
+                   { column40("Anna Berg", "Jörg Öztürk"), "", kCommandPrompt } }),
+    [](const testing::TestParamInfo<ListCase>& info) { return std::string(info.param.name); });
+
+TEST(ProgramEntry, NameLimits)
+{
+    TempFolder folder;
+    ProgramRun run(folder.file());
+    ASSERT_TRUE(run.settle());
+    run.type("\r");
+    ASSERT_TRUE(run.settle());
+    EXPECT_TRUE(onScreen(run, "Bitte den 1. Teilnehmer eingeben.")) << run.screen();
+    run.type("\rA\r");
+    ASSERT_TRUE(run.settle());
+    EXPECT_EQ(run.screenLine(4), "Vorname :");
+    EXPECT_EQ(run.screenLine(5), "") << "one letter is asked again without a message";
+    EXPECT_EQ(run.cursorLine(), 4);
+
+    run.type("Maximilianusbert\r");
+    ASSERT_TRUE(run.settle());
+    EXPECT_EQ(run.screenLine(4), "Vorname :");
+    // The field's line end, then one more: the message starts two lines below the prompt.
+    EXPECT_EQ(run.screenLine(6), "Ihr Vorname ist zu lang: Er soll max. 15 Buchstaben lang sein.");
+    EXPECT_EQ(run.screenLine(7), "Bitte kürzen Sie ihn sinnvoll ab! Dabei keinen Punkt verwenden!");
+
+    run.type("Maximilianusber\r");
+    ASSERT_TRUE(run.settle());
+    EXPECT_EQ(run.screenLine(5), "Nachname:") << run.screen();
+    EXPECT_EQ(run.screenLine(6), "") << "the first name's messages are cleared";
+    run.type("Abcdefghijklmnopqrstu\r");
+    ASSERT_TRUE(run.settle());
+    EXPECT_EQ(run.screenLine(7), "Ihr Nachname ist zu lang: Er soll max. 20 Buchstaben lang sein.");
+    run.type("Abcdefghijklmnopqrst\r");
+    ASSERT_TRUE(run.settle());
+    EXPECT_TRUE(onScreen(run, "Eingabe des Geburtsjahres (JJJJ):")) << run.screen();
+
+    Answers rest = kAnna;
+    const std::string keys = questionnaireKeys(rest);
+    run.type(keys.substr(keys.find("1985")) + "n");
+    ASSERT_TRUE(run.settle());
+    EXPECT_EQ(readFile(folder.file()),
+              kFileHead + record(1, "Maximilianusber Abcdefghijklmnopqrst", three::kAnnaAnswers));
+}
+
+TEST(ProgramEntry, BirthDaysAndLeadingZeros)
+{
+    TempFolder folder;
+    ProgramRun run(folder.file());
+    ASSERT_TRUE(run.settle());
+    run.type("\r");
+    struct Case {
+        std::string year, month, refusedDay, acceptedDay, stored;
+    };
+    const Case cases[] = {
+        { "1900", "2", "29", "28", "19000228" },
+        { "2000", "2", "30", "29", "20000229" },
+        { "2001", "2", "29", "28", "20010228" },
+        { "2004", "4", "31", "30", "20040430" },
+    };
+    std::string expected = kFileHead;
+    int number = 0;
+    for (const Case& c : cases) {
+        Answers answers = kBernd;
+        answers.FirstName = "Teil";
+        answers.LastName = "Nehmer" + std::string(1, static_cast<char>('A' + number));
+        answers.Year = c.year;
+        answers.Month = c.month;
+        answers.Day = c.refusedDay;
+        const std::string keys = questionnaireKeys(answers);
+        const std::size_t afterDay = keys.find(c.refusedDay + "\r", keys.find(c.month + "\r")) + c.refusedDay.size() + 1;
+        ASSERT_TRUE(run.settle());
+        run.type("\r" + keys.substr(0, afterDay));
+        ASSERT_TRUE(run.settle());
+        EXPECT_FALSE(onScreen(run, "Geben sie eine 1 ein")) << c.year << "-" << c.month << "-" << c.refusedDay;
+        EXPECT_EQ(run.screenLine(static_cast<int>(run.cursorLine())), "Eingabe des Geburtstages    (TT):");
+        run.type(c.acceptedDay + "\r" + keys.substr(afterDay) + "n");
+        ++number;
+        expected += record(number, answers.FirstName + " " + answers.LastName,
+                           c.stored + three::kBerndAnswers.substr(8));
+    }
+    ASSERT_TRUE(run.settle());
+    // Bernd's answers carry the month 01, day 01 and weight 075 with their leading zeros.
+    EXPECT_EQ(readFile(folder.file()), expected);
+}
+
+TEST(ProgramEntry, StoredNameInOtherCase)
+{
+    TempFolder folder;
+    const std::string content = kFileHead + record(1, "Anna Berg", three::kAnnaAnswers);
+    writeFile(folder.file(), content);
+    ProgramRun run(folder.file());
+    ASSERT_TRUE(run.settle());
+    run.type("\r\ranna\rBERG\r");
+    ASSERT_TRUE(run.settle());
+    EXPECT_TRUE(onScreen(run, "Ihr Name ist bereits gespeichert.")) << run.screen();
+    EXPECT_TRUE(onScreen(run, "Soll die alte Eintragung geändert werden? (J/N)"));
+    run.type("n");
+    ASSERT_TRUE(run.settle());
+    EXPECT_TRUE(onScreen(run, "(J/N) N"));
+    EXPECT_TRUE(onScreen(run, "Dann tritt ein Anderer an Ihre Stelle.")) << run.screen();
+    EXPECT_TRUE(onScreen(run, "Bitte irgendeine Taste drücken"));
+    run.type(" ");
+    ASSERT_TRUE(run.settle());
+    EXPECT_TRUE(onScreen(run, "Bitte den 2. Teilnehmer eingeben.")) << run.screen();
+    EXPECT_EQ(readFile(folder.file()), content);
+
+    Answers changed = kCarl;
+    changed.FirstName = "anna";
+    changed.LastName = "berg";
+    const std::string keys = questionnaireKeys(changed);
+    testing::internal::CaptureStdout();
+    run.type("\ranna\rberg\rj" + keys.substr(keys.find("berg\r") + 5) + "n");
+    ASSERT_TRUE(run.settle());
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_NE(log.find("KennenlernenInput: Record #1 für 'anna berg' wird geändert."), std::string::npos) << log;
+    EXPECT_EQ(log.find(three::kCarlAnswers), std::string::npos) << "answers are never logged";
+    EXPECT_EQ(readFile(folder.file()), kFileHead + record(1, "anna berg", three::kCarlAnswers));
+    EXPECT_TRUE(onScreen(run, "Bitte den 2. Teilnehmer eingeben."));
+}
+
+TEST(ProgramEntry, ChangesWantedStartsOverAndTheClipboardEndsEmpty)
+{
+    TempFolder folder;
+    ProgramRun run(folder.file());
+    ASSERT_TRUE(run.settle());
+    run.backend().setClipboardText("vorher");
+    run.type("\r\r" + questionnaireKeys(kAnna));
+    ASSERT_TRUE(run.settle());
+    EXPECT_TRUE(onScreen(run, "Änderungen erwünscht? (J/N)")) << run.screen();
+    run.type("\r");
+    ASSERT_TRUE(run.settle());
+    EXPECT_EQ(run.screenLine(4), "Vorname :") << run.screen();
+    EXPECT_FALSE(fs::exists(folder.file()));
+
+    run.type(questionnaireKeys(kCarl) + "N");
+    ASSERT_TRUE(run.settle());
+    EXPECT_EQ(readFile(folder.file()), kFileHead + record(1, three::kCarlName, three::kCarlAnswers));
+    EXPECT_EQ(run.backend().clipboardText(), "");
+}
+
+TEST(ProgramEntry, AFailedSaveIsShownAndTheParticipantGoesOutWithTheNextSave)
+{
+    TempFolder folder;
+    const fs::path missing = folder.path / "fehlt";
+    const std::string path = (missing / "Kennenlernen-Daten.txt").string();
+    ProgramRun run(path);
+    ASSERT_TRUE(run.settle());
+    run.type("\r\r" + questionnaireKeys(kAnna) + "n");
+    ASSERT_TRUE(run.settle());
+    EXPECT_TRUE(onScreen(run, "Die Daten konnten nicht gespeichert werden!")) << run.screen();
+    EXPECT_TRUE(onScreen(run, "Datei: " + path));
+    EXPECT_TRUE(onScreen(run, "Grund: No such file or directory"));
+
+    fs::create_directory(missing);
+    run.type(" ");
+    ASSERT_TRUE(run.settle());
+    EXPECT_TRUE(onScreen(run, "Bitte den 2. Teilnehmer eingeben.")) << run.screen();
+    run.type("\r" + questionnaireKeys(kBernd) + "n");
+    ASSERT_TRUE(run.settle());
+    EXPECT_EQ(readFile(path), kFileHead + record(1, three::kAnnaName, three::kAnnaAnswers) +
+                                  record(2, three::kBerndName, three::kBerndAnswers));
+}
+
+TEST(ProgramEntry, ARefusedEvaluationAfterTheListDoesNotEndTheProgram)
+{
+    TempFolder folder;
+    writeFile(folder.file(), kFileHead + record(1, three::kAnnaName, three::kAnnaAnswers));
+    ProgramRun run(folder.file());
+    ASSERT_TRUE(run.settle());
+    run.type("L\r\x1b");
+    ASSERT_TRUE(run.settle());
+    EXPECT_FALSE(run.ended());
+    EXPECT_TRUE(onScreen(run, "Bitte den 2. Teilnehmer eingeben.")) << run.screen();
+}
+
+// The first run happens in a child process, so the second one is a true restart on the file.
+int enterThreeParticipants(const std::string& path)
+{
+    ProgramRun run(path);
+    if (!run.settle())
+        return 2;
+    run.type("\r");
+    for (const Answers* answers : { &kAnna, &kBernd, &kCarl })
+        run.type("\r" + questionnaireKeys(*answers) + "n");
+    if (!run.settle() || run.screen().find("Bitte den 4. Teilnehmer eingeben.") == std::string::npos)
+        return 3;
+    return run.backend().clipboardText().empty() ? 0 : 4;
+}
+
+TEST(ProgramEndToEnd, ThreeEntriesRestartListAndEvaluation)
+{
+    TempFolder folder;
+    const std::string path = folder.file();
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+        ::_exit(enterThreeParticipants(path));
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+
+    const std::string expectedFile = kFileHead + record(1, three::kAnnaName, three::kAnnaAnswers) +
+                                     record(2, three::kBerndName, three::kBerndAnswers) +
+                                     record(3, three::kCarlName, three::kCarlAnswers);
+    ASSERT_EQ(readFile(path), expectedFile);
+    EXPECT_EQ(std::count(expectedFile.begin(), expectedFile.end(), '\n'), 0);
+
+    ProgramRun run(path);
+    ASSERT_TRUE(run.settle());
+    run.type("L");
+    ASSERT_TRUE(run.settle());
+    EXPECT_TRUE(onScreen(run, column40("Anna Berg", "Bernd Christ") + "\nCarl Dorn\n\n")) << run.screen();
+    run.type("\r");
+    ASSERT_TRUE(run.settle());
+    EXPECT_TRUE(onScreen(run, "Bitte den 4. Teilnehmer eingeben."));
+    run.type("\x1b");
+    ASSERT_TRUE(run.settle());
+    EXPECT_TRUE(run.ended());
+    EXPECT_EQ(run.backend().clipboardText(), three::kExpectedEvaluation);
+    // The last lines of the result stay on the screen, the score field from column 41.
+    EXPECT_TRUE(onScreen(run, three::kBerndName + std::string(28, ' ') + " 182 Punkte. *\n")) << run.screen();
+    EXPECT_TRUE(onScreen(run, "(Programm Ende)"));
+    EXPECT_EQ(readFile(path), expectedFile);
+}
+
+} // namespace
