@@ -110,6 +110,17 @@ TEST_F(Files, NewFilesAreOwnerOnlyAndExistingKeepTheirMode)
         EXPECT_EQ(mode(existing), kept);
         EXPECT_EQ(contents(existing), "neu");
     }
+
+    // Where we may hand the file to another owner (as root), the owner stays too.
+    const std::string foreign = path("foreign.txt");
+    write(foreign, "alt");
+    if (::chown(foreign.c_str(), 65534, 65534) == 0) {
+        ASSERT_EQ(setstringtofile(foreign, "neu"), 0);
+        struct stat info {};
+        ::stat(foreign.c_str(), &info);
+        EXPECT_EQ(info.st_uid, 65534u);
+        EXPECT_EQ(info.st_gid, 65534u);
+    }
 }
 
 TEST_F(Files, FailedWriteKeepsTheOldContent)

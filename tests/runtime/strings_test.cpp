@@ -22,6 +22,9 @@ TEST(Strings, CountsGraphemeClusters)
     EXPECT_EQ(t_Length("Haus"), 4);
     EXPECT_EQ(t_Length("H" + aCombining + "user"), 6);
     EXPECT_EQ(t_Length("\r\n"), 1);
+    EXPECT_EQ(t_Length("\xf0\x9f\x87\xa9\xf0\x9f\x87\xaa" "\xf0\x9f\x87\xa6\xf0\x9f\x87\xb9"), 2); // two flags
+    EXPECT_EQ(t_Length("\xf0\x9f\x91\xa9\xe2\x80\x8d\xf0\x9f\x91\xa7"), 1);                   // a ZWJ sequence
+    EXPECT_EQ(t_Length("\xe1\x84\x80\xe1\x85\xa1\xe1\x86\xa8"), 1);                             // a Hangul syllable in jamo
     EXPECT_EQ(t_CharAt("x" + aCombining + "y", 2), aCombining);
     EXPECT_EQ(t_FirstCode(aCombining), 'a');
     EXPECT_EQ(t_FirstCode(aUmlaut), 228);

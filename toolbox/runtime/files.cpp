@@ -86,8 +86,12 @@ std::int64_t setstringtofile(const std::string& path, const std::string& text)
         ::unlink(temporary.c_str());
         return writeFailure(code);
     };
-    if (exists && ::fchmod(fd, info.st_mode & 07777) != 0)
-        return fail(errno);
+    if (exists) {
+        // Ownership is kept where we may give it away; failing that is no failure of the write.
+        [[maybe_unused]] const int owned = ::fchown(fd, info.st_uid, info.st_gid);
+        if (::fchmod(fd, info.st_mode & 07777) != 0)
+            return fail(errno);
+    }
     if (!writeAll(fd, text) || ::fsync(fd) != 0)
         return fail(errno);
     if (::close(fd) != 0) {

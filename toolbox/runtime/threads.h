@@ -48,6 +48,7 @@ auto t_MainResult(F&& work) -> std::invoke_result_t<F&>
 // Thrown by t_ExitThread and caught by the entry points of the program thread and of t_CallAsync
 // workers. Code running on those threads must let it pass: never swallow it with catch (...).
 // Ends the calling toolbox thread (program thread or handler) by unwinding to its entry point.
+// Only for threads started by startprocess or t_CallAsync: elsewhere nothing catches it.
 [[noreturn]] void t_ExitThread();
 
 class ThreadExit {
