@@ -13,6 +13,7 @@
 #include "toolbox/text/print.h"
 #include "toolbox/windows/window.h"
 
+#include <cerrno>
 #include <span>
 #include <string_view>
 #include <system_error>
@@ -75,6 +76,31 @@ std::int64_t keyInRange(std::int64_t low, std::int64_t high)
         if (value >= low && value <= high)
             return value;
     }
+}
+
+// The operator reads the reason in German; rarer errors keep the system's own words.
+struct SaveErrorReason {
+    int code;
+    std::string_view text;
+};
+constexpr SaveErrorReason kSaveErrorReasons[] {
+    { ENOENT, "Der Ordner der Datei existiert nicht." },
+    { ENOTDIR, "Der Ordner der Datei existiert nicht." },
+    { EACCES, "Keine Berechtigung zum Schreiben." },
+    { EPERM, "Keine Berechtigung zum Schreiben." },
+    { EROFS, "Der Datenträger ist schreibgeschützt." },
+    { ENOSPC, "Auf dem Datenträger ist kein Platz mehr frei." },
+    { EDQUOT, "Das Speicherkontingent ist erschöpft." },
+    { EISDIR, "Unter diesem Namen steht ein Ordner." },
+    { EIO, "Ein-/Ausgabefehler des Datenträgers." },
+};
+
+std::string saveErrorReason(std::int64_t code)
+{
+    for (const SaveErrorReason& reason : kSaveErrorReasons)
+        if (reason.code == code)
+            return std::string(reason.text);
+    return std::system_category().message(static_cast<int>(code)) + " (Fehler #" + std::to_string(code) + ")";
 }
 
 void appendDigits(std::int64_t value, std::int64_t width)
@@ -248,9 +274,9 @@ bool SaveParticipants()
     crs(2);
     print("Datei: " + DataFilePath);
     t_Cr(window());
-    print("Grund: " + std::system_category().message(static_cast<int>(error)));
+    print("Grund: " + saveErrorReason(error));
     crs(2);
-    print("Die Eingaben bleiben erhalten und werden beim nächsten Speichern mitgeschrieben.");
+    print("Die Eingaben bleiben erhalten und werden beim nächsten Speichern mitgesichert.");
     t_Cr(window());
     print("Bitte den Fehler beheben lassen und irgendeine Taste drücken ");
     t_GetKey(window());

@@ -302,7 +302,7 @@ TEST(ProgramEntry, AFailedSaveIsShownAndTheParticipantGoesOutWithTheNextSave)
     ASSERT_TRUE(run.settle());
     EXPECT_TRUE(onScreen(run, "Die Daten konnten nicht gespeichert werden!")) << run.screen();
     EXPECT_TRUE(onScreen(run, "Datei: " + path));
-    EXPECT_TRUE(onScreen(run, "Grund: No such file or directory"));
+    EXPECT_TRUE(onScreen(run, "Grund: Der Ordner der Datei existiert nicht."));
 
     fs::create_directory(missing);
     run.type(" ");
