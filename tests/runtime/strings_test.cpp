@@ -201,9 +201,10 @@ TEST(Strings, TextToReal)
         { "3,25", 3.25 }, { "3.25", 3.25 }, { "12", 12 }, { "1e3", 1000 }, { "1.5e2", 150 }, { ".5", 0.5 },
         { " 1.5", 1 }, { "1e+5", 1 }, { "-2,5", -2.5 }, { "", 0 }, { "abc", 0 }, { "2E-2", 0.02 },
         { "1,5e 2", 150 }, { "-.25", -0.25 }, { "7.", 7 },
+        { "1e30", 9.999999999999999e+29 }, // ten times, thirty steps: the rounding of each step shows
     };
     for (const auto& c : cases)
-        EXPECT_DOUBLE_EQ(t_TextToReal(c.s), c.expected) << c.s;
+        EXPECT_EQ(t_TextToReal(c.s), c.expected) << c.s;
     // Absurd exponents end at infinity and zero instead of stepping for ever.
     EXPECT_TRUE(std::isinf(t_TextToReal("1e9223372036854775807")));
     EXPECT_EQ(t_TextToReal("1e-9223372036854775807"), 0.0);
