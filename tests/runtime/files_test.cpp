@@ -9,6 +9,7 @@
 
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
@@ -143,6 +144,22 @@ TEST_F(Files, FailedWriteKeepsTheOldContent)
     EXPECT_EQ(log, std::string("setstringtofile: Error #") + std::strerror(EFBIG) + "\n");
     EXPECT_EQ(contents(file), "alte Daten\r");
     EXPECT_EQ(entries(), 1u);
+}
+
+TEST_F(Files, ReadOnlyFolderKeepsTheOldFile)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root writes into read-only folders";
+    const std::string file = path("data.txt");
+    write(file, "alt");
+    ::chmod(m_folder.c_str(), 0500);
+    testing::internal::CaptureStdout();
+    const auto result = setstringtofile(file, "neu");
+    const std::string log = testing::internal::GetCapturedStdout();
+    ::chmod(m_folder.c_str(), 0700);
+    EXPECT_EQ(result, EACCES);
+    EXPECT_EQ(log, std::string("setstringtofile: Error #") + std::strerror(EACCES) + "\n");
+    EXPECT_EQ(contents(file), "alt");
 }
 
 TEST_F(Files, WriteErrorsReportTheirCode)
