@@ -147,10 +147,10 @@ TEST_F(RenderTest, CellsThatDrawNothingStillRecordTheCell)
     const Case cases[] {
         { "code below Start", 2, 0, "" },
         { "code above End", 2, 200, "" },
-        { "uncompressed plain font", 0, 1, "t_PrintSymbol: Font format must be uncompressed grey for text-printing.\n" },
-        { "compressed grey font", 102, 1, "t_PrintSymbol: Font format must be uncompressed grey for text-printing.\n" },
-        { "compressed plain font", 100, 1, "t_PrintSymbol: Font format must be uncompressed grey for text-printing.\n" },
-        { "unknown format", 5, 1, "t_PrintSymbol: Illegal font format.\n" },
+        { "uncompressed plain font", 0, 1, "t_PrintSymbol: Font format must be uncompressed grey for text-printing." },
+        { "compressed grey font", 102, 1, "t_PrintSymbol: Font format must be uncompressed grey for text-printing." },
+        { "compressed plain font", 100, 1, "t_PrintSymbol: Font format must be uncompressed grey for text-printing." },
+        { "unknown format", 5, 1, "t_PrintSymbol: Illegal font format." },
     };
     for (const Case& c : cases) {
         t_Font font = tinyFont();
@@ -159,7 +159,7 @@ TEST_F(RenderTest, CellsThatDrawNothingStillRecordTheCell)
         const std::vector<std::uint8_t> before = graphicBlock(0);
         LogCapture log;
         t_PrintSymbol(0, c.code, 0xF0, 1, 1);
-        EXPECT_EQ(log.text(), c.log) << c.what;
+        EXPECT_EQ(log.lines("t_PrintSymbol"), c.log.empty() ? std::vector<std::string> {} : std::vector<std::string> { c.log }) << c.what;
         EXPECT_EQ(graphicBlock(0), before) << c.what;
         EXPECT_EQ(textByte(0, 1, 1, false), c.code) << c.what;
         EXPECT_EQ(textByte(0, 1, 1, true), 0xF0) << c.what;

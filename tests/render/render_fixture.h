@@ -11,7 +11,9 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -125,6 +127,9 @@ protected:
         {
             LogCapture quiet;
             t_InitWindow(n, depth, false, width, height, 0, 0, std::move(font), true);
+            // The update loop logs its start from its own thread: let that land here.
+            while (!AutoUpdateRunning)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         ASSERT_TRUE(entry(n).Initialized);
         change(n, [](t_Window& w) { w.Visible = true; });

@@ -29,7 +29,8 @@ Codes encodeLZW(const std::vector<std::uint8_t>& data)
     std::uint32_t highest = 0;
     for (const std::uint32_t v : codes.values)
         highest = std::max(highest, v);
-    codes.width = std::max(1, static_cast<int>(std::bit_width(highest)));
+    // At least 8 bits, so the zero bits that fill the last byte never make up a further code.
+    codes.width = std::max(8, static_cast<int>(std::bit_width(highest)));
     return codes;
 }
 

@@ -23,7 +23,8 @@ constexpr int kLastDrawnCode = 160;
 // The block or line glyph of a code from 127 to 160.
 Cell drawnGlyph(int code);
 
-// LZW codes for `data` (dictionary from 256 up, no clear or end code) and the width that fits them.
+// LZW codes for `data` (dictionary from 256 up, no clear or end code) and a width of at least 8 bits
+// that fits them.
 struct Codes {
     std::vector<std::uint32_t> values;
     int width { 0 };
