@@ -1,5 +1,6 @@
 // Arranging a text window: ink colour, the text area, the header line and horizontal lines.
-// The border colour (t_ColorBorder) lives in toolbox/windows/placement.h.
+// The border colour (t_ColorBorder) lives in toolbox/windows/placement.h. t_Header prints with
+// t_Print: never call it while holding ScreenLock.
 #pragma once
 
 #include <cstdint>

@@ -151,6 +151,8 @@ void tabTo(std::uint8_t n, std::int64_t step)
 // Scalars beyond ISO 8859-1 draw as "?", in colour 1 while controls are shown in colour.
 void drawResult(std::uint8_t n, t_DisplayResult result)
 {
+    if (result.Code < kNothing)
+        return; // the window went away meanwhile: leave its fields alone
     ScreenLock lock(screenMutex());
     t_Window& w = WindowTable[n];
     if (result.Code >= 256) {
@@ -221,7 +223,9 @@ void t_PrintChar(std::uint8_t n, std::uint8_t code)
 {
     if (!textReady("t_PrintChar", n))
         return;
-    t_DisplayResult result = t_ApplyDisplayMode(n, code);
+    const t_DisplayResult result = t_ApplyDisplayMode(n, code);
+    if (result.Code < kNothing)
+        return;
     ScreenLock lock(screenMutex());
     t_Window& w = WindowTable[n];
     if (result.Code >= 0 && result.Code < 256) {

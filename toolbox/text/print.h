@@ -1,5 +1,7 @@
 // The character stream of a text window: printing, control codes, display modes, escape commands,
 // inverse output and the redirection of a window's output.
+// Never call these while holding ScreenLock: the bell, the border colour command and the pause test
+// at line ends reach the UI thread or wait for a key.
 #pragma once
 
 #include "toolbox/runtime/strings.h"
