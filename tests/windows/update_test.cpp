@@ -3,7 +3,11 @@
 
 #include "toolbox/windows/update.h"
 
+#include "toolbox/runtime/threads.h"
+
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <thread>
 
 using namespace windowstest;
@@ -44,7 +48,41 @@ Counted countRequests(platform::RecordingBackend& ui, std::uint8_t n, int ms)
     return { after - before, std::chrono::duration<double, std::milli>(Clock::now() - start).count() };
 }
 
+// The kernel's names of this process's threads.
+std::vector<std::string> threadNames()
+{
+    std::vector<std::string> names;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(task.path() / "comm");
+        std::string name;
+        std::getline(comm, name);
+        names.push_back(name);
+    }
+    return names;
+}
+
 } // namespace
+
+TEST_F(WindowsTest, ProgramThreadAndLoopNameThemselves)
+{
+    std::atomic<bool> done { false };
+    std::string programName;
+    startprocess(
+        [&] {
+            openSmallWindow(0, true); // the first window starts the memory on the program thread
+            programName = platform::threadName();
+            done = true;
+        },
+        0);
+    for (int i = 0; i < 2000 && !done; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(done);
+    EXPECT_EQ(programName, "Main Program");
+    waitForLoop();
+    const auto names = threadNames();
+    // The kernel keeps 15 bytes of "t_WindowAutoUpdate".
+    EXPECT_NE(std::find(names.begin(), names.end(), "t_WindowAutoUpd"), names.end());
+}
 
 TEST_F(WindowsTest, LoopRefreshesAutoUpdateWindowsAtTheirRate)
 {

@@ -38,6 +38,14 @@ std::string kilobytes(std::int64_t bytes)
     return t_FormatNumber(' ', 1, 2, true, static_cast<double>(bytes) / 1024.0);
 }
 
+void logNoGraphicMemory(std::uint8_t n, std::int64_t free, std::int64_t width, std::int64_t height,
+                        std::int64_t depth, std::int64_t size)
+{
+    logInit(n, " has not enough graphic-video-memory (" + std::to_string(free / 1024) + "K available).");
+    t_Log("t_InitWindow", "Displaying " + std::to_string(width) + " x " + std::to_string(height) + " pixel x "
+              + std::to_string(depth) + " bit needs " + kilobytes(size) + "K video-memory.");
+}
+
 std::int64_t blockStart(std::int64_t high, std::int64_t size)
 {
     return static_cast<std::int64_t>(static_cast<std::uint32_t>(high - size + 1) & kBlockMask);
@@ -77,7 +85,6 @@ void moveBlock(std::int64_t start, std::int64_t end, std::int64_t distance)
 // Frees the blocks of entry n and moves every initialised window below them up over the gap.
 void freeWindowMemory(std::uint8_t n)
 {
-    std::vector<std::string> lines;
     {
         ScreenLock lock(screenMutex());
         t_Window& entry = WindowTable[n];
@@ -266,9 +273,7 @@ void t_InitWindow(std::uint8_t n, std::int64_t bitDepth, bool autoUpdate, std::i
         free = HighMemory - kReserve;
     }
     if (graphicSize > free) {
-        logInit(n, " has not enough graphic-video-memory (" + std::to_string(free / 1024) + "K available).");
-        t_Log("t_InitWindow", "Displaying " + std::to_string(width) + " x " + std::to_string(height) + " pixel x "
-                  + std::to_string(bitDepth) + " bit needs " + kilobytes(graphicSize) + "K video-memory.");
+        logNoGraphicMemory(n, free, width, height, bitDepth, graphicSize);
         return;
     }
 
@@ -301,6 +306,17 @@ void t_InitWindow(std::uint8_t n, std::int64_t bitDepth, bool autoUpdate, std::i
 
     std::int64_t memoryStart = 0;
     bool textBlock = false;
+    bool taken = false;
+    {
+        ScreenLock lock(screenMutex());
+        // Another thread may have taken memory since the checks above, while the lock was free.
+        taken = graphicSize > HighMemory - kReserve || (textSize > 0 && blockStart(HighMemory, graphicSize) - textSize < 0);
+        free = HighMemory - kReserve;
+    }
+    if (taken) {
+        logNoGraphicMemory(n, free, width, height, bitDepth, graphicSize);
+        return;
+    }
     {
         ScreenLock lock(screenMutex());
         t_Window& entry = WindowTable[n];
