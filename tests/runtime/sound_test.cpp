@@ -1,11 +1,13 @@
 // The beep: named sound once loaded, "already playing" respected, the platform beep as fallback.
 #include "toolbox/runtime/sound.h"
+#include "toolbox/runtime/threads.h"
 
 #include "platform/recording/recording_backend.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 
 namespace {
@@ -66,6 +68,45 @@ TEST_F(Beep, ConcurrentFirstBeepsLoadOnce)
     EXPECT_EQ(m_ui.m_lookups, 1);
     EXPECT_EQ(m_ui.systemBeeps(), 0);
     EXPECT_GE(m_ui.soundsPlayed(), 1);
+}
+
+// Asks the UI thread for the sound, as a desktop backend does, and takes its time doing so.
+class UiSoundBackend : public platform::RecordingBackend {
+public:
+    bool namedSoundAvailable(const std::string& name) override
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        bool available = false;
+        runOnUiWait([&] { available = RecordingBackend::namedSoundAvailable(name); });
+        return available;
+    }
+};
+
+TEST(BeepLoad, FirstBeepsOnTheUiThreadAndAnotherThreadDoNotDeadlock)
+{
+    UiSoundBackend ui;
+    platform::setBackend(&ui);
+    std::atomic<bool> workerDone { false };
+    std::atomic<bool> uiDone { false };
+    std::thread worker([&] {
+        t_Beep();
+        workerDone = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ui.runOnUiAsync([&] {
+        t_Beep();
+        uiDone = true;
+    });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!(workerDone && uiDone) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (!(workerDone && uiDone)) {
+        ADD_FAILURE() << "the two first beeps wait on each other";
+        std::_Exit(1); // the blocked threads cannot be joined
+    }
+    worker.join();
+    EXPECT_EQ(ui.systemBeeps(), 2);
+    platform::setBackend(nullptr);
 }
 
 } // namespace
