@@ -1,0 +1,123 @@
+// The evaluation from Esc to the finished screen and clipboard, and its parts: the scoring of every
+// pair, the result text, and printing it into window 0 with and without the scrolling.
+#include "app/program/evaluation.h"
+#include "app/program/program.h"
+#include "app/program/questionnaire.h"
+#include "platform/recording/recording_backend.h"
+#include "store/store.h"
+#include "toolbox/render/font.h"
+#include "toolbox/text/area.h"
+#include "toolbox/text/cursor.h"
+#include "toolbox/text/print.h"
+#include "toolbox/windows/window.h"
+
+#include <benchmark/benchmark.h>
+
+#include <random>
+
+namespace {
+
+// Valid answer strings with every field in its range, the same for every run.
+std::vector<Participant> generatedParticipants(int count)
+{
+    std::mt19937 random(20261218);
+    const auto digit = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+    std::vector<Participant> participants;
+    for (int n = 0; n < count; ++n) {
+        std::string a = std::to_string(digit(1940, 2005));
+        const int month = digit(1, 12);
+        a += (month < 10 ? "0" : "") + std::to_string(month);
+        const int day = digit(1, 28);
+        a += (day < 10 ? "0" : "") + std::to_string(day);
+        a += std::to_string(digit(0, 1));
+        a += std::to_string(digit(1, 5)) + std::to_string(digit(1, 5));
+        a += std::to_string(digit(150, 200));
+        const int weight = digit(45, 120);
+        a += (weight < 100 ? "0" : "") + std::to_string(weight);
+        for (int k = 0; k < 3 + 38; ++k)
+            a += std::to_string(digit(1, 5));
+        for (int k = 0; k < 3; ++k)
+            a += std::to_string(digit(0, 1));
+        participants.push_back({ "Teilnehmer " + std::to_string(n + 1), a });
+    }
+    return participants;
+}
+
+// Window 0 as the program builds it, and the participant table filled once per process.
+void prepareScreenAndStore(int count)
+{
+    static bool screenReady = false;
+    if (!screenReady) {
+        auto* backend = new platform::RecordingBackend;
+        backend->addAllWindows();
+        platform::setBackend(backend);
+        platform::setBundlePathForTesting(KL_BUNDLE_DIR);
+        t_InitTextWindow(0, 24, 80, 25, 16, "MenloBold 16x32.font");
+        t_Area(0, 1, 3, 80, 25);
+        DataFilePath = "/nonexistent/Kennenlernen-Daten.txt";
+        SetUpQuestionnaire();
+        screenReady = true;
+    }
+    d_DeleteTableRecords(ParticipantTable);
+    for (const Participant& p : generatedParticipants(count)) {
+        const std::int64_t record = d_CreateRecord(ParticipantTable);
+        d_SetData(ParticipantTable, record, NameField, p.Name);
+        d_SetData(ParticipantTable, record, AttributeField, p.Answers);
+    }
+    ParticipantCount = d_RecordsInTable(ParticipantTable);
+}
+
+void BM_Scoring(benchmark::State& state)
+{
+    const std::vector<Participant> participants = generatedParticipants(static_cast<int>(state.range(0)));
+    std::vector<MatchProfile> profiles;
+    for (const Participant& p : participants)
+        profiles.push_back(matchProfile(p.Answers));
+    for (auto _ : state) {
+        std::int64_t sum = 0;
+        for (const MatchProfile& i : profiles)
+            for (const MatchProfile& j : profiles)
+                if (&i != &j && !isExcluded(i, j))
+                    sum += matchScore(i, j).total();
+        benchmark::DoNotOptimize(sum);
+    }
+}
+
+void BM_EvaluationText(benchmark::State& state)
+{
+    const std::vector<Participant> participants = generatedParticipants(static_cast<int>(state.range(0)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(evaluationText(participants));
+}
+
+// Printing the result with the text area's scroll held: the cursor stays on the last line.
+void BM_PrintWithoutScrolling(benchmark::State& state)
+{
+    prepareScreenAndStore(static_cast<int>(state.range(0)));
+    const std::string text = evaluationText(generatedParticipants(static_cast<int>(state.range(0))));
+    {
+        ScreenLock lock(screenMutex());
+        WindowTable[0].ScrollLock = true;
+    }
+    for (auto _ : state)
+        t_Print(0, text);
+    ScreenLock lock(screenMutex());
+    WindowTable[0].ScrollLock = false;
+}
+
+// What the operator waits for after Esc: the store read, the text, one t_Print and the clipboard.
+void BM_EvaluateParticipants(benchmark::State& state)
+{
+    prepareScreenAndStore(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        EvaluateParticipants();
+        ParticipantName.clear();
+    }
+}
+
+} // namespace
+
+BENCHMARK(BM_Scoring)->Arg(50)->Arg(300)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EvaluationText)->Arg(50)->Arg(300)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PrintWithoutScrolling)->Arg(50)->Arg(300)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_EvaluateParticipants)->Arg(50)->Arg(300)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(1);
