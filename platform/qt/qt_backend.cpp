@@ -685,7 +685,11 @@ void QtBackend::preparePasteboardTextView()
         if (!s || !s->textView)
             return;
         // Plain text without substitutions is all a QPlainTextEdit does; it needs only its font.
+        // "Menlo" 12 where it exists, else the desktop's monospace face.
         QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+        font.setFamilies({ QStringLiteral("Menlo"), QStringLiteral("DejaVu Sans Mono"), font.family() });
+        font.setStyleHint(QFont::Monospace);
+        font.setFixedPitch(true);
         font.setPointSize(12);
         s->textView->setFont(font);
         s->textView->setPlainText(QString());

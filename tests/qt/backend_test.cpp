@@ -1,0 +1,450 @@
+// The Qt backend on the offscreen platform: UI-thread calls on the real event loop, window frames in
+// the toolbox's coordinates, the views, the clipboard, the beep and the text views.
+#include "platform/qt/beep.h"
+#include "platform/qt/graphic_view.h"
+#include "platform/qt/qt_backend.h"
+#include "qt_support.h"
+
+#include <QClipboard>
+#include <QKeyEvent>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+#include <sndfile.h>
+
+#include <cmath>
+#include <thread>
+
+using namespace platform;
+using platform::qt::GraphicView;
+using platform::qt::QtBackend;
+
+namespace {
+
+class QtBackendTest : public ::testing::Test {
+protected:
+    QtBackendTest() { qtApplication(); }
+
+    // A graphic window as the interface file builds it: content widget, view inside, menu bar.
+    GraphicView* addGraphicWindow(int n)
+    {
+        auto& window = m_windows.emplace_back(std::make_unique<QMainWindow>());
+        auto* content = new QWidget(window.get());
+        window->setCentralWidget(content);
+        window->menuBar()->addMenu(QStringLiteral("Ablage"));
+        auto* view = new GraphicView(content);
+        backend.registerWindow(n, window.get());
+        backend.registerView(n, view);
+        return view;
+    }
+
+    QMainWindow* addTextWindow(int n)
+    {
+        auto& window = m_windows.emplace_back(std::make_unique<QMainWindow>());
+        auto* content = new QWidget(window.get());
+        window->setCentralWidget(content);
+        auto* scroll = new QWidget(content);
+        auto* text = new QPlainTextEdit(scroll);
+        backend.registerWindow(n, window.get());
+        backend.registerTextView(n, text, scroll);
+        return window.get();
+    }
+
+    double screenHeight() const { return QGuiApplication::primaryScreen()->geometry().height(); }
+
+    std::vector<std::unique_ptr<QMainWindow>> m_windows;
+    QtBackend backend;
+};
+
+TEST_F(QtBackendTest, WaitingCallFromAnotherThreadRunsOnTheUiThreadBeforeReturning)
+{
+    const auto uiThread = std::this_thread::get_id();
+    std::thread::id ranOn;
+    bool seenAfterReturn = false;
+    bool workerOnUi = true;
+    runOnWorker([&] {
+        workerOnUi = backend.onUiThread();
+        int value = 0;
+        backend.runOnUiWait([&] {
+            ranOn = std::this_thread::get_id();
+            value = 42;
+        });
+        seenAfterReturn = value == 42;
+    });
+    EXPECT_FALSE(workerOnUi);
+    EXPECT_EQ(ranOn, uiThread);
+    EXPECT_TRUE(seenAfterReturn);
+}
+
+TEST_F(QtBackendTest, WaitingCallOnTheUiThreadRunsDirectly)
+{
+    ASSERT_TRUE(backend.onUiThread());
+    bool ran = false;
+    backend.runOnUiWait([&] { ran = true; });
+    EXPECT_TRUE(ran); // no event loop turn in between
+}
+
+TEST_F(QtBackendTest, FireAndForgetReturnsAtOnceAndRunsLaterInOrder)
+{
+    std::vector<int> order;
+    std::thread::id ranOn;
+    runOnWorker([&] {
+        for (int i = 0; i < 3; ++i)
+            backend.runOnUiAsync([&order, &ranOn, i] {
+                ranOn = std::this_thread::get_id();
+                order.push_back(i);
+            });
+    });
+    // Also queued from the UI thread itself: not run inside the call.
+    bool ranInside = false;
+    backend.runOnUiAsync([&] { order.push_back(3); });
+    ranInside = !order.empty() && order.back() == 3;
+    EXPECT_FALSE(ranInside);
+    ASSERT_TRUE(serveUntil([&] { return order.size() == 4; }));
+    EXPECT_EQ(order, (std::vector<int> { 0, 1, 2, 3 }));
+    EXPECT_EQ(ranOn, std::this_thread::get_id());
+}
+
+TEST_F(QtBackendTest, FramesAreInBottomLeftCoordinatesBothWays)
+{
+    addGraphicWindow(0);
+    QMainWindow* window = backend.window(0);
+    const double h = screenHeight();
+    struct Case {
+        Rect frame;
+        QRect geometry;
+    };
+    const Case cases[] = {
+        { { 0, 0, 300, 200 }, QRect(0, int(h) - 200, 300, 200) },
+        { { 100, 50, 320, 240 }, QRect(100, int(h) - 50 - 240, 320, 240) },
+        { { 10, h - 100, 200, 100 }, QRect(10, 0, 200, 100) },
+    };
+    for (const auto& c : cases) {
+        backend.setWindowFrame(0, c.frame);
+        EXPECT_EQ(window->geometry(), c.geometry) << c.frame.x << "," << c.frame.y;
+        const Rect back = backend.windowFrame(0);
+        EXPECT_EQ(back.x, c.frame.x);
+        EXPECT_EQ(back.y, c.frame.y);
+        EXPECT_EQ(back.width, c.frame.width);
+        EXPECT_EQ(back.height, c.frame.height);
+    }
+    EXPECT_EQ(qt::toolboxFrame(QRect(5, 7, 11, 13), 100).y, 100 - 7 - 13);
+}
+
+TEST_F(QtBackendTest, WindowCallsFromTheProgramThreadReachTheWindow)
+{
+    addGraphicWindow(2);
+    Rect frame;
+    bool visible = false;
+    runOnWorker([&] {
+        backend.setWindowFrame(2, { 40, 60, 400, 300 });
+        backend.setWindowTitle(2, "Kennenlernen");
+        backend.setWindowVisible(2, true);
+        visible = backend.windowVisible(2);
+        frame = backend.windowFrame(2);
+    });
+    EXPECT_TRUE(visible);
+    EXPECT_TRUE(backend.window(2)->isVisible());
+    EXPECT_EQ(backend.window(2)->windowTitle(), QStringLiteral("Kennenlernen"));
+    EXPECT_EQ(frame.x, 40);
+    EXPECT_EQ(frame.y, 60);
+    EXPECT_FALSE(backend.windowExists(3));
+    EXPECT_EQ(backend.windowFrame(3).width, 0); // absent windows answer neutrally
+    backend.setWindowVisible(2, false);
+    EXPECT_FALSE(backend.window(2)->isVisible());
+}
+
+TEST_F(QtBackendTest, HiddenTitleDropsTheMenuStripAndTheFrameKeepsItsPlace)
+{
+    GraphicView* view = addGraphicWindow(0);
+    QMainWindow* window = backend.window(0);
+    backend.setWindowFrame(0, { 30, 40, 672, 432.0 + qt::titleHeightOf(*window) });
+    const int strip = qt::titleHeightOf(*window);
+    EXPECT_GT(strip, 0);
+    backend.setViewFrame(0, { 16, 16, 640, 400 });
+    EXPECT_EQ(view->geometry(), QRect(16, 16, 640, 400));
+
+    backend.setWindowTitleVisible(0, false);
+    EXPECT_EQ(qt::titleHeightOf(*window), 0);
+    EXPECT_TRUE(window->windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_EQ(backend.windowFrame(0).x, 30);
+    EXPECT_EQ(backend.windowFrame(0).y, 40);
+    // Without the strip the toolbox sizes the frame to the content alone; the view keeps its border.
+    backend.setWindowFrame(0, { 30, 40, 672, 432 });
+    EXPECT_EQ(view->geometry(), QRect(16, 16, 640, 400));
+    backend.setWindowTitleVisible(0, true);
+    EXPECT_EQ(qt::titleHeightOf(*window), strip);
+}
+
+TEST_F(QtBackendTest, CentreAndBackgroundAndScale)
+{
+    addGraphicWindow(1);
+    backend.setWindowFrame(1, { 0, 0, 200, 100 });
+    backend.centerWindow(1);
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_NEAR(backend.window(1)->geometry().center().x(), available.center().x(), 1);
+    EXPECT_NEAR(backend.window(1)->geometry().center().y(), available.center().y(), 1);
+    backend.setWindowBackground(1, 84, 84, 84);
+    EXPECT_EQ(backend.window(1)->centralWidget()->palette().color(QPalette::Window), QColor(84, 84, 84));
+    EXPECT_TRUE(backend.window(1)->centralWidget()->autoFillBackground());
+    EXPECT_EQ(backend.backingScaleFactor(1), backend.window(1)->devicePixelRatioF());
+    EXPECT_EQ(backend.backingScaleFactor(5), 0.0);
+}
+
+// Paints a view into an image of the given device pixel ratio.
+QImage paintView(GraphicView& view, qreal ratio)
+{
+    QImage target(int(view.width() * ratio), int(view.height() * ratio), QImage::Format_ARGB32);
+    target.setDevicePixelRatio(ratio);
+    target.fill(Qt::magenta);
+    view.render(&target);
+    return target;
+}
+
+TEST_F(QtBackendTest, ViewPaintsTheClientImageScaledSharply)
+{
+    GraphicView* view = addGraphicWindow(3);
+    view->resize(4, 2);
+    int askedFor = -1;
+    ViewClient client;
+    client.image = [&](int n, Image& image, Rect& rect, double w, double h) {
+        askedFor = n;
+        EXPECT_EQ(rect.width, w);
+        EXPECT_EQ(rect.height, h);
+        image.width = 2;
+        image.height = 1;
+        image.pixels = { 0xFF000000u, 0xFFFFFFFFu };
+        return true;
+    };
+    backend.setViewClient(client);
+    for (qreal ratio : { 1.0, 2.0 }) {
+        const QImage painted = paintView(*view, ratio);
+        EXPECT_EQ(askedFor, 3);
+        // Every image pixel becomes a solid block of 2 × 2 points, also at twice the pixel density.
+        for (int y = 0; y < painted.height(); ++y)
+            for (int x = 0; x < painted.width(); ++x)
+                EXPECT_EQ(painted.pixel(x, y), x < painted.width() / 2 ? 0xFF000000u : 0xFFFFFFFFu)
+                    << "ratio " << ratio << " at " << x << "," << y;
+    }
+}
+
+TEST_F(QtBackendTest, ViewWithoutAnImageLeavesItsAreaAlone)
+{
+    GraphicView* view = addGraphicWindow(0);
+    view->resize(3, 3);
+    ViewClient client;
+    client.image = [](int, Image&, Rect&, double, double) { return false; };
+    backend.setViewClient(client);
+    const QImage painted = paintView(*view, 1.0);
+    EXPECT_EQ(painted.pixel(1, 1), QColor(Qt::magenta).rgb());
+}
+
+TEST_F(QtBackendTest, ViewHandsKeysAndMousePressesToTheClient)
+{
+    GraphicView* view = addGraphicWindow(4);
+    backend.window(4)->resize(100, 100);
+    backend.setViewFrame(4, { 10, 10, 40, 20 });
+    std::vector<std::pair<int, KeyPress>> keys;
+    std::vector<std::pair<int, MousePress>> presses;
+    ViewClient client;
+    client.keyDown = [&](int n, const KeyPress& key) { keys.emplace_back(n, key); };
+    client.mouseDown = [&](int n, const MousePress& press) { presses.emplace_back(n, press); };
+    backend.setViewClient(client);
+
+    QKeyEvent a(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+    QCoreApplication::sendEvent(view, &a);
+    QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier, QStringLiteral("\t"));
+    QCoreApplication::sendEvent(view, &tab);
+    ASSERT_EQ(keys.size(), 2u);
+    EXPECT_EQ(keys[0].first, 4);
+    EXPECT_EQ(keys[0].second.characters, U"a");
+    EXPECT_EQ(keys[1].second.characters, U"\t"); // Tab stays a key, not a focus move
+
+    struct Case {
+        QWidget* target;
+        QPointF position;
+        Qt::MouseButton button;
+        Qt::KeyboardModifiers modifiers;
+        double x, y;
+        bool right;
+        std::uint64_t buttons, flags;
+    };
+    QWidget* content = backend.window(4)->centralWidget();
+    const Case cases[] = {
+        { view, { 0, 0 }, Qt::LeftButton, Qt::NoModifier, 0, 20, false, 1, 0 },
+        { view, { 5, 19 }, Qt::RightButton, Qt::ShiftModifier, 5, 1, true, 2, 1u << 17 },
+        // On the border below the view: still the view's, outside its area.
+        { content, { 4, double(view->y() + view->height() + 5) }, Qt::LeftButton, Qt::ControlModifier, -6, -5,
+          false, 1, 1u << 18 },
+    };
+    for (const auto& c : cases) {
+        QMouseEvent press(QEvent::MouseButtonPress, c.position, c.target->mapToGlobal(c.position), c.button,
+                          c.button, c.modifiers);
+        QCoreApplication::sendEvent(c.target, &press);
+    }
+    ASSERT_EQ(presses.size(), std::size(cases));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const auto& [n, press] = presses[i];
+        EXPECT_EQ(n, 4);
+        EXPECT_EQ(press.x, cases[i].x) << i;
+        EXPECT_EQ(press.y, cases[i].y) << i;
+        EXPECT_EQ(press.rightButton, cases[i].right) << i;
+        EXPECT_EQ(press.buttons, cases[i].buttons) << i;
+        EXPECT_EQ(press.modifierFlags, cases[i].flags) << i;
+    }
+}
+
+TEST_F(QtBackendTest, ClipboardTextAndImageFromAnyThread)
+{
+    std::string read;
+    runOnWorker([&] {
+        backend.setClipboardText("Grüße\rzwei");
+        read = backend.clipboardText();
+    });
+    EXPECT_EQ(read, "Grüße\rzwei");
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("Grüße\rzwei"));
+
+    Image image;
+    image.width = 2;
+    image.height = 2;
+    image.pixels = { 0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFF102030u };
+    runOnWorker([&] { backend.setClipboardImage(image); });
+    const QImage copied = QGuiApplication::clipboard()->image();
+    ASSERT_EQ(copied.size(), QSize(2, 2));
+    EXPECT_EQ(copied.pixel(0, 0), 0xFFFF0000u);
+    EXPECT_EQ(copied.pixel(1, 0), 0xFF00FF00u);
+    EXPECT_EQ(copied.pixel(0, 1), 0xFF0000FFu);
+    EXPECT_EQ(copied.pixel(1, 1), 0xFF102030u);
+    // A short pixel buffer is refused instead of read past its end.
+    Image broken = image;
+    broken.pixels.resize(3);
+    QGuiApplication::clipboard()->clear();
+    backend.setClipboardImage(broken);
+    EXPECT_TRUE(QGuiApplication::clipboard()->image().isNull());
+}
+
+// A short tone written with libsndfile, as the bundle's sound is.
+void writeTone(const std::string& path, double seconds)
+{
+    SF_INFO info {};
+    info.samplerate = 22050;
+    info.channels = 1;
+    info.format = SF_FORMAT_AIFF | SF_FORMAT_PCM_16;
+    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+    ASSERT_NE(file, nullptr);
+    std::vector<short> samples(static_cast<std::size_t>(seconds * info.samplerate));
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        samples[i] = static_cast<short>(8000 * std::sin(double(i) * 0.25));
+    sf_write_short(file, samples.data(), static_cast<sf_count_t>(samples.size()));
+    sf_close(file);
+}
+
+TEST_F(QtBackendTest, BeepWithoutItsSoundFallsBack)
+{
+    QTemporaryDir folder;
+    backend.beep().setResourceFolder(folder.path().toStdString());
+    EXPECT_FALSE(backend.namedSoundAvailable("sysbeep.aif"));
+    EXPECT_FALSE(backend.namedSoundPlaying("sysbeep.aif"));
+    backend.playNamedSound("sysbeep.aif");
+    EXPECT_FALSE(backend.namedSoundPlaying("sysbeep.aif"));
+    // Asked once: a sound that appears later is not picked up.
+    writeTone((folder.path() + "/sysbeep.aif").toStdString(), 0.2);
+    EXPECT_FALSE(backend.namedSoundAvailable("sysbeep.aif"));
+}
+
+TEST_F(QtBackendTest, BeepRejectsAFileThatIsNoSound)
+{
+    QTemporaryDir folder;
+    QFile file(folder.path() + "/sysbeep.aif");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("FORM not really a sound");
+    file.close();
+    qt::Beep beep;
+    beep.setResourceFolder(folder.path().toStdString());
+    EXPECT_FALSE(beep.available("sysbeep.aif"));
+    EXPECT_FALSE(beep.play("sysbeep.aif"));
+}
+
+TEST_F(QtBackendTest, BeepSoundIsLoadedOnceAndReportsPlaying)
+{
+    QTemporaryDir folder;
+    const std::string path = (folder.path() + "/sysbeep.aif").toStdString();
+    writeTone(path, 1.5);
+    backend.beep().setResourceFolder(folder.path().toStdString());
+    ASSERT_TRUE(backend.namedSoundAvailable("sysbeep.aif"));
+    EXPECT_FALSE(backend.namedSoundAvailable("other.aif"));
+    EXPECT_FALSE(backend.namedSoundPlaying("sysbeep.aif"));
+    QFile::remove(QString::fromStdString(path));
+    backend.playNamedSound("sysbeep.aif"); // decoded already: the file is not needed again
+    EXPECT_TRUE(backend.namedSoundPlaying("sysbeep.aif"));
+    EXPECT_TRUE(serveUntil([&] { return !backend.namedSoundPlaying("sysbeep.aif"); }));
+}
+
+TEST_F(QtBackendTest, TheBundleShipsADecodableBeep)
+{
+    const std::string folder = std::string(KL_BUNDLE_DIR) + "/Contents/Resources";
+    if (!QFile::exists(QString::fromStdString(folder + "/sysbeep.aif")))
+        GTEST_SKIP() << "no sysbeep.aif in the built bundle";
+    qt::Beep beep;
+    beep.setResourceFolder(folder);
+    EXPECT_TRUE(beep.available("sysbeep.aif"));
+}
+
+TEST_F(QtBackendTest, TextViewsAndTheirScrollViews)
+{
+    QMainWindow* window = addTextWindow(9);
+    window->resize(600, 400);
+    EXPECT_TRUE(backend.textViewExists(9));
+    EXPECT_FALSE(backend.textViewExists(10));
+    EXPECT_FALSE(backend.textViewExists(3));
+    runOnWorker([&] { backend.setTextViewText(9, "Zeile 1\nZeile ä"); });
+    EXPECT_EQ(backend.textViewText(9), "Zeile 1\nZeile ä");
+    EXPECT_EQ(backend.textViewText(10), "");
+
+    // No menu bar here, so the content is the whole window: y up from its bottom.
+    backend.setScrollViewFrame(9, { 20, 20, 560, 317 });
+    const QWidget* scroll = window->centralWidget()->findChild<QWidget*>();
+    EXPECT_EQ(scroll->geometry(), QRect(20, 400 - 20 - 317, 560, 317));
+    const Rect back = backend.scrollViewFrame(9);
+    EXPECT_EQ(back.x, 20);
+    EXPECT_EQ(back.y, 20);
+    EXPECT_EQ(back.height, 317);
+}
+
+TEST_F(QtBackendTest, PasteboardTextViewPreparedMonospacedAndEmpty)
+{
+    addTextWindow(8);
+    backend.setTextViewText(8, "alt");
+    backend.preparePasteboardTextView();
+    EXPECT_EQ(backend.textViewText(8), "");
+    auto* text = backend.window(8)->findChild<QPlainTextEdit*>();
+    EXPECT_EQ(text->font().pointSize(), 12);
+    EXPECT_TRUE(QFontInfo(text->font()).fixedPitch());
+}
+
+TEST_F(QtBackendTest, MainWindowIsTheActiveOneOrTheLastKeyWindow)
+{
+    addGraphicWindow(0);
+    addTextWindow(9);
+    EXPECT_EQ(backend.mainWindowNumber(), 255);
+    backend.setWindowVisible(9, true);
+    backend.makeKeyWindow(9);
+    EXPECT_EQ(backend.mainWindowNumber(), 9);
+    backend.setWindowVisible(0, true);
+    backend.makeKeyWindow(0);
+    EXPECT_EQ(backend.mainWindowNumber(), 0);
+    backend.setWindowVisible(0, false);
+    backend.window(0)->hide();
+    QApplication::setActiveWindow(nullptr);
+    EXPECT_NE(backend.mainWindowNumber(), 0); // a hidden window is nobody's main window
+    EXPECT_EQ(backend.windowNumberOf(backend.window(9)->centralWidget()), 9);
+    EXPECT_EQ(backend.windowNumberOf(nullptr), 255);
+}
+
+} // namespace

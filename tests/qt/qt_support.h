@@ -1,0 +1,56 @@
+// What the Qt tests share: one QApplication per test process and a way to run toolbox code on a real
+// background thread while the test's own thread serves the Qt event loop.
+#pragma once
+
+#include <QApplication>
+#include <QElapsedTimer>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <thread>
+
+inline QApplication& qtApplication()
+{
+    static int argc = 1;
+    static char name[] = "kl_qt_test";
+    static char* argv[] = { name, nullptr };
+    // These are offscreen tests wherever they run (kl_add_test's environment list reaches CTest
+    // only with its first entry).
+    static const bool platformChosen = qputenv("QT_QPA_PLATFORM", "offscreen");
+    (void)platformChosen;
+    // Never destroyed: Qt's own statics (input devices, thread storage) must not outlive it at exit.
+    static QApplication* application = new QApplication(argc, argv);
+    return *application;
+}
+
+// Runs `work` on a new thread and serves the event loop until it has finished. A worker still
+// busy after 10 s is taken as a deadlock and ends the test process.
+inline void runOnWorker(const std::function<void()>& work)
+{
+    std::atomic<bool> done { false };
+    std::thread worker([&] {
+        work();
+        done = true;
+    });
+    QElapsedTimer timer;
+    timer.start();
+    while (!done && timer.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    if (!done) {
+        std::fprintf(stderr, "runOnWorker: the worker is still blocked after 10 s\n");
+        std::abort();
+    }
+    worker.join();
+}
+
+// Serves the event loop until `condition` holds (at most 5 s).
+inline bool serveUntil(const std::function<bool()>& condition)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition() && timer.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    return condition();
+}

@@ -1,0 +1,322 @@
+// The application shell on the offscreen platform: windows and menus from the interface files, the
+// launch notifications, the auxiliary window layout and what a close box does.
+#include "app/shell/app_delegate.h"
+#include "app/shell/auxiliary_layout.h"
+#include "platform/qt/graphic_view.h"
+#include "platform/qt/qt_backend.h"
+#include "qt_support.h"
+#include "toolbox/events/events.h"
+#include "toolbox/runtime/log.h"
+#include "toolbox/runtime/startup.h"
+#include "toolbox/windows/memory.h"
+
+#include <QAction>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <set>
+#include <sstream>
+#include <thread>
+
+using platform::qt::QtBackend;
+
+namespace {
+
+std::vector<std::string> lines(const std::string& text)
+{
+    std::vector<std::string> result;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        result.push_back(line);
+    return result;
+}
+
+class ShellTest : public ::testing::Test {
+protected:
+    ShellTest()
+    {
+        qtApplication();
+        platform::setBackend(&backend);
+        delegate.loadInterface();
+    }
+    ~ShellTest() override { platform::setBackend(nullptr); }
+
+    QAction* action(const QString& text) const
+    {
+        for (QAction* a : delegate.taggedActions())
+            if (a->text() == text)
+                return a;
+        return nullptr;
+    }
+
+    // The toolbox's memory start-up fills the menu action table; it runs on the program thread.
+    void startMemory() { runOnWorker([] { t_InitMemory(); }); }
+
+    QtBackend backend;
+    AppDelegate delegate { backend };
+};
+
+TEST_F(ShellTest, EveryOutletIsConnected)
+{
+    const QObject* outlets[] = { delegate.t_View00, delegate.t_View01, delegate.t_View02, delegate.t_View03,
+                                 delegate.t_View04, delegate.t_View05, delegate.t_View06, delegate.t_View07,
+                                 delegate.VirtualPrinterWindow, delegate.VirtualPrinterScrollView,
+                                 delegate.VirtualPrinterTextView, delegate.VirtualPrinterRuler,
+                                 delegate.SystemConsoleWindow, delegate.SystemConsoleScrollView,
+                                 delegate.SystemConsoleTextView, delegate.SystemConsoleRuler,
+                                 delegate.PasteboardWindow, delegate.PasteboardScrollView,
+                                 delegate.PasteboardTextView, delegate.MainWindow, delegate.PreferencesWindow };
+    for (const QObject* outlet : outlets)
+        EXPECT_NE(outlet, nullptr);
+    for (int n = 0; n <= 12; ++n)
+        EXPECT_TRUE(backend.windowExists(n)) << n;
+    for (int n = 0; n < 8; ++n) {
+        EXPECT_TRUE(backend.viewExists(n)) << n;
+        EXPECT_EQ(backend.windowNumberOf(delegate.t_View03), 3);
+    }
+    for (int n : { 8, 9, 10 })
+        EXPECT_TRUE(backend.textViewExists(n)) << n;
+    EXPECT_EQ(delegate.t_View05->objectName(), QStringLiteral("t_View05"));
+    EXPECT_EQ(delegate.VirtualPrinterWindow->windowTitle(), QStringLiteral("Virtueller Drucker"));
+}
+
+TEST_F(ShellTest, MenuItemsCarryTheTagsOfTheBuiltInActions)
+{
+    std::multiset<std::int64_t> tags;
+    for (QAction* a : delegate.taggedActions())
+        tags.insert(a->property("tag").toLongLong());
+    std::multiset<std::int64_t> expected { 110, 111, 112, 113, 114, 200, 201 };
+    for (std::int64_t tag = 205; tag <= 230; ++tag)
+        expected.insert(tag);
+    EXPECT_EQ(tags, expected); // each exactly once
+
+    EXPECT_TRUE(backend.menuExists("Ablage"));
+    EXPECT_TRUE(backend.menuExists("Bearbeiten"));
+    EXPECT_TRUE(backend.menuExists("Fenster"));
+    EXPECT_FALSE(backend.menuExists("Edit"));
+    EXPECT_EQ(backend.menuItemTitles("Bearbeiten"),
+              (std::vector<std::string> { "Text kopieren", "Bild kopieren", "", "Grafikfenster-Aktion" }));
+    EXPECT_EQ(backend.menuItemTags("Bearbeiten"), (std::vector<std::int64_t> { 111, 110, 0, 113 }));
+}
+
+TEST_F(ShellTest, EveryWindowShowsTheSameMenus)
+{
+    for (int n = 0; n <= 12; ++n) {
+        QList<QAction*> bar = backend.window(n)->menuBar()->actions();
+        ASSERT_EQ(bar.size(), 3) << n;
+        EXPECT_EQ(bar[0]->text(), QStringLiteral("Ablage"));
+        EXPECT_EQ(bar[2]->menu(), delegate.menus()[2]) << n;
+    }
+    // One menu behind every bar: removing an item removes it everywhere.
+    backend.removeMenuItem("Bearbeiten", 3);
+    EXPECT_EQ(backend.menuItemTitles("Bearbeiten").size(), 3u);
+    EXPECT_EQ(backend.window(0)->menuBar()->actions()[1]->menu()->actions().size(), 3);
+    backend.removeMenuItem("Bearbeiten", 7); // out of range: nothing happens
+    EXPECT_EQ(backend.menuItemTitles("Bearbeiten").size(), 3u);
+}
+
+TEST_F(ShellTest, ShortcutsLeaveTheProgramsControlKeysAlone)
+{
+    int withShortcut = 0;
+    for (QMenu* menu : delegate.menus())
+        for (QAction* a : menu->findChildren<QAction*>()) {
+            if (a->shortcut().isEmpty())
+                continue;
+            ++withShortcut;
+            const QKeyCombination key = a->shortcut()[0];
+            EXPECT_EQ(key.keyboardModifiers(), Qt::ControlModifier | Qt::ShiftModifier)
+                << a->text().toStdString();
+            EXPECT_EQ(a->shortcutContext(), Qt::ApplicationShortcut) << a->text().toStdString();
+        }
+    for (QAction* a : backend.window(12)->findChildren<QAction*>())
+        if (!a->shortcut().isEmpty())
+            ++withShortcut;
+    EXPECT_GE(withShortcut, 5);
+}
+
+TEST_F(ShellTest, MenuItemDescribesMenuShortcutAndTag)
+{
+    struct Case {
+        QString text;
+        platform::MenuItem item;
+    };
+    const Case cases[] = {
+        { QStringLiteral("Text kopieren"),
+          { true, "Bearbeiten", "Text kopieren", "c", (1u << 17) | (1u << 18), 111 } },
+        { QStringLiteral("Systemkonsole leeren"), { true, "Ablage", "Systemkonsole leeren", "", 0, 114 } },
+        { QStringLiteral("Grafikfenster 3 ausblenden"),
+          { true, "Ausblenden", "Grafikfenster 3 ausblenden", "", 0, 220 } },
+    };
+    for (const auto& c : cases) {
+        QAction* a = action(c.text);
+        ASSERT_NE(a, nullptr) << c.text.toStdString();
+        const platform::MenuItem item = menuItemOf(*a);
+        EXPECT_EQ(item.inMenu, c.item.inMenu);
+        EXPECT_EQ(item.menuTitle, c.item.menuTitle);
+        EXPECT_EQ(item.title, c.item.title);
+        EXPECT_EQ(item.keyEquivalent, c.item.keyEquivalent);
+        EXPECT_EQ(item.keyModifiers, c.item.keyModifiers);
+        EXPECT_EQ(item.tag, c.item.tag);
+    }
+    QAction loose(QStringLiteral("lose"));
+    loose.setProperty("tag", 5);
+    const platform::MenuItem item = menuItemOf(loose);
+    EXPECT_FALSE(item.inMenu);
+    EXPECT_EQ(item.tag, 0);
+    EXPECT_EQ(item.title, "");
+}
+
+TEST_F(ShellTest, ChoosingAMenuItemRunsTheToolboxMenuHandler)
+{
+    startMemory();
+    delegate.SystemConsoleTextView->setPlainText(QStringLiteral("alt"));
+    const auto queued = MenuEventQueue.size();
+    action(QStringLiteral("Systemkonsole leeren"))->trigger();
+    EXPECT_EQ(delegate.SystemConsoleTextView->toPlainText(), QString());
+    ASSERT_EQ(MenuEventQueue.size(), queued + 1);
+    EXPECT_EQ(MenuEventQueue.newest()->ItemAction, 114);
+    EXPECT_EQ(MenuEventQueue.newest()->MenuTitle, "Ablage");
+
+    action(QStringLiteral("Systemkonsole"))->trigger();
+    EXPECT_TRUE(delegate.SystemConsoleWindow->isVisible());
+}
+
+TEST(AuxiliaryLayout, MarginsPerWindow)
+{
+    struct Case {
+        int window;
+        double w, h;
+        std::int64_t t;
+        platform::Rect scroll;
+        double rulerWidth; // 0: no ruler
+    };
+    const Case cases[] = {
+        { 9, 600, 400, 28, { 20, 20, 560, 317 }, 552 },
+        { 10, 500, 300, 0, { 20, 20, 460, 245 }, 452 },
+        { 8, 520, 420, 24, { 10, 10, 500, 376 }, 0 },
+    };
+    for (const auto& c : cases) {
+        const auto layout = auxiliaryLayout(c.window, c.w, c.h, c.t);
+        ASSERT_TRUE(layout) << c.window;
+        EXPECT_EQ(layout->scrollView.x, c.scroll.x);
+        EXPECT_EQ(layout->scrollView.y, c.scroll.y);
+        EXPECT_EQ(layout->scrollView.width, c.scroll.width);
+        EXPECT_EQ(layout->scrollView.height, c.scroll.height);
+        EXPECT_EQ(layout->ruler.has_value(), c.rulerWidth > 0);
+        if (layout->ruler) {
+            EXPECT_EQ(layout->ruler->width, c.rulerWidth);
+            EXPECT_EQ(layout->ruler->height, 19);
+        }
+    }
+    for (int other : { 0, 7, 11, 12, 255 })
+        EXPECT_FALSE(auxiliaryLayout(other, 600, 400, 28)) << other;
+}
+
+TEST_F(ShellTest, ResizedPrinterLaysOutScrollViewAndRuler)
+{
+    TitleBarHeight = 28;
+    backend.setWindowFrame(9, { 50, 50, 600, 400 });
+    const QPoint rulerOrigin = delegate.VirtualPrinterRuler->pos();
+    delegate.layoutAuxiliaryWindow(9);
+    const platform::Rect scroll = backend.scrollViewFrame(9);
+    EXPECT_EQ(scroll.x, 20);
+    EXPECT_EQ(scroll.y, 20);
+    EXPECT_EQ(scroll.width, 560);
+    EXPECT_EQ(scroll.height, 317);
+    EXPECT_EQ(delegate.VirtualPrinterRuler->size(), QSize(552, 19));
+    EXPECT_EQ(delegate.VirtualPrinterRuler->pos(), rulerOrigin);
+}
+
+TEST_F(ShellTest, ResizeLaysOutOnlyTheMainWindow)
+{
+    TitleBarHeight = 0;
+    backend.setWindowVisible(10, true);
+    backend.makeKeyWindow(10);
+    ASSERT_EQ(backend.mainWindowNumber(), 10);
+    backend.setWindowFrame(9, { 0, 0, 700, 500 });
+    backend.setWindowFrame(10, { 0, 0, 500, 300 });
+    EXPECT_EQ(backend.scrollViewFrame(10).width, 460);
+    EXPECT_EQ(backend.scrollViewFrame(10).height, 245);
+    EXPECT_NE(backend.scrollViewFrame(9).width, 660); // not the main window: left as it was
+}
+
+TEST_F(ShellTest, TitleBarMeasurementMatchesThePasteboardLayout)
+{
+    const std::int64_t measured = delegate.measureTitleBarHeight();
+    EXPECT_EQ(measured, platform::qt::titleHeightOf(*delegate.PasteboardWindow));
+    EXPECT_GT(measured, 0);
+    // Laid out again with the measured height, the scroll view stays exactly where it is.
+    const platform::Rect before = backend.scrollViewFrame(8);
+    TitleBarHeight = measured;
+    delegate.layoutAuxiliaryWindow(8);
+    const platform::Rect after = backend.scrollViewFrame(8);
+    EXPECT_EQ(after.x, before.x);
+    EXPECT_EQ(after.y, before.y);
+    EXPECT_EQ(after.width, before.width);
+    EXPECT_EQ(after.height, before.height);
+}
+
+TEST_F(ShellTest, CloseBoxHidesTheWindowAndKeepsItsText)
+{
+    startMemory();
+    backend.setWindowVisible(9, true);
+    delegate.VirtualPrinterTextView->setPlainText(QStringLiteral("Druck"));
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(delegate.VirtualPrinterWindow->close());
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("t_MouseEventPostCloseBoxClick: Window = 9\n"), std::string::npos) << out;
+    ASSERT_TRUE(delegate.VirtualPrinterWindow);
+    EXPECT_FALSE(delegate.VirtualPrinterWindow->isVisible());
+    EXPECT_EQ(delegate.VirtualPrinterTextView->toPlainText(), QStringLiteral("Druck"));
+    EXPECT_FALSE(delegate.applicationShouldTerminateAfterLastWindowClosed());
+
+    // Shown again from the menu.
+    action(QStringLiteral("Virtueller Drucker"))->trigger();
+    EXPECT_TRUE(delegate.VirtualPrinterWindow->isVisible());
+}
+
+TEST_F(ShellTest, LaunchNotificationsLogInOrderAndStartTheProgramThread)
+{
+    std::atomic<bool> ran { false };
+    std::atomic<bool> ranOnUi { true };
+    testing::internal::CaptureStdout();
+    delegate.applicationWillFinishLaunching();
+    delegate.applicationDidFinishLaunching([&] {
+        ranOnUi = backend.onUiThread();
+        ran = true;
+    });
+    ASSERT_TRUE(serveUntil([&] { return ran.load(); }));
+    const auto out = lines(testing::internal::GetCapturedStdout());
+    const std::vector<std::string> expected { "applicationWillFinishLaunching: Called.",
+                                              "applicationDidFinishLaunching: Start.",
+                                              "initmxtools: Start.",
+                                              "initmxtools: End.",
+                                              "Program: Start.",
+                                              "applicationDidFinishLaunching: End." };
+    ASSERT_GE(out.size(), expected.size());
+    EXPECT_EQ(std::vector<std::string>(out.begin(), out.begin() + 6), expected);
+    EXPECT_EQ(platform::threadName(), "AppDelegate");
+    EXPECT_FALSE(ranOnUi);
+    EXPECT_TRUE(ApplicationLaunched);
+    EXPECT_TRUE(ToolboxStarted);
+    EXPECT_EQ(TitleBarHeight, delegate.measureTitleBarHeight());
+}
+
+TEST_F(ShellTest, WillTerminateLogsAndRunsTheTerminationRoutine)
+{
+    int calls = 0;
+    TerminationRoutine = [&] { ++calls; };
+    testing::internal::CaptureStdout();
+    delegate.applicationWillTerminate();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "applicationWillTerminate: Called.\n");
+    EXPECT_EQ(calls, 1);
+    TerminationRoutine = [] { };
+}
+
+} // namespace
