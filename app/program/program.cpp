@@ -59,7 +59,7 @@ void readCommandKey(std::uint8_t window)
 void buildScreen()
 {
     t_InitTextWindow(0, 24, 80, 25, 16, "MenloBold 16x32.font");
-    t_InitWindow(1, 4, false, 640, 400, 16, 16, t_Font {}, true);
+    t_InitWindow(1, 4, false, 640, 400, 16, 16, emptyFont(), true);
     t_Color(0, 1);
     t_WindowCenter(0);
     t_WindowFront(0);

@@ -14,10 +14,15 @@
 
 namespace programtest {
 
+namespace {
+// Outlives the run: the program thread sets it while it unwinds.
+std::atomic<bool> g_programEnded { false };
+} // namespace
+
 ProgramRun::ProgramRun(const std::string& dataFile)
-    // Both live until the process ends: the program thread may still wait for a key then.
+    // The backend lives until the process ends: the program thread may still wait for a key then.
     : m_backend(new platform::RecordingBackend)
-    , m_ended(new std::atomic<bool>(false))
+    , m_ended(&g_programEnded)
 {
     m_backend->addAllWindows();
     platform::setBackend(m_backend);
