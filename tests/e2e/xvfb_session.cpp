@@ -1,0 +1,299 @@
+#include "xvfb_session.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+bool exists(const std::string& path)
+{
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0;
+}
+
+std::string readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Reaps `pid` if it has ended; true when it has.
+bool ended(pid_t pid, int* status = nullptr)
+{
+    int local = 0;
+    const pid_t got = ::waitpid(pid, &local, WNOHANG);
+    if (got == pid && status)
+        *status = local;
+    return got == pid || (got < 0 && errno == ECHILD);
+}
+
+// Stops a process this session started: the signal first, then SIGKILL if it stays.
+void stop(pid_t pid, int signal)
+{
+    if (pid <= 0)
+        return;
+    ::kill(pid, signal);
+    const auto deadline = Clock::now() + std::chrono::seconds(5);
+    while (Clock::now() < deadline) {
+        if (ended(pid))
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+}
+
+} // namespace
+
+XvfbSession::XvfbSession()
+{
+    char pattern[] = "/tmp/kl-e2e-XXXXXX";
+    if (const char* made = ::mkdtemp(pattern))
+        m_folder = made;
+    else {
+        m_error = "no temporary folder";
+        return;
+    }
+    for (int n = 90; n < 190 && m_xvfb <= 0; ++n) {
+        const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
+        if (exists(socket) || exists("/tmp/.X" + std::to_string(n) + "-lock"))
+            continue;
+        const pid_t pid = spawn({ "Xvfb", ":" + std::to_string(n), "-noreset", "-nolisten", "tcp", "-screen", "0",
+                                  "1920x1200x24" },
+                                m_folder + "/xvfb.log", m_folder + "/xvfb.log");
+        if (pid <= 0) {
+            m_error = "Xvfb cannot be started";
+            return;
+        }
+        // Ready once its socket is there; gone again when another server took the display first.
+        const auto deadline = Clock::now() + std::chrono::seconds(10);
+        bool ready = false;
+        while (Clock::now() < deadline && !ended(pid)) {
+            if (exists(socket)) {
+                ready = true;
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        if (!ready) {
+            stop(pid, SIGTERM);
+            continue;
+        }
+        m_xvfb = pid;
+        m_display = n;
+    }
+    if (m_xvfb <= 0) {
+        m_error = "no free X display";
+        return;
+    }
+    if (run({ "setxkbmap", "de" }) != 0)
+        m_error = "setxkbmap de failed";
+}
+
+XvfbSession::~XvfbSession()
+{
+    stop(m_application, SIGTERM);
+    stop(m_xvfb, SIGTERM);
+    if (!m_folder.empty() && std::getenv("KL_E2E_KEEP") == nullptr) {
+        std::error_code ignored;
+        std::filesystem::remove_all(m_folder, ignored);
+    }
+}
+
+pid_t XvfbSession::spawn(const std::vector<std::string>& argv, const std::string& out, const std::string& err) const
+{
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+    if (err == out)
+        posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    else
+        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+
+    // The environment of the test with this server's DISPLAY (before the server exists: none).
+    std::vector<std::string> environment;
+    for (char** entry = environ; *entry; ++entry)
+        if (std::strncmp(*entry, "DISPLAY=", 8) != 0 && std::strncmp(*entry, "QT_QPA_PLATFORM=", 16) != 0)
+            environment.emplace_back(*entry);
+    if (m_display > 0)
+        environment.push_back("DISPLAY=:" + std::to_string(m_display));
+    std::vector<char*> envp;
+    for (auto& entry : environment)
+        envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    std::vector<std::string> args = argv;
+    std::vector<char*> argp;
+    for (auto& arg : args)
+        argp.push_back(arg.data());
+    argp.push_back(nullptr);
+
+    pid_t pid = -1;
+    const int result = ::posix_spawnp(&pid, argp[0], &actions, nullptr, argp.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    return result == 0 ? pid : -1;
+}
+
+int XvfbSession::run(const std::vector<std::string>& argv, std::string* output) const
+{
+    const std::string out = m_folder + "/run.out";
+    ::unlink(out.c_str());
+    const pid_t pid = spawn(argv, out, m_folder + "/run.err");
+    if (pid <= 0)
+        return -1;
+    int status = 0;
+    // Helpers that hang (xclip waiting for a selection) are ended after 5 s.
+    const auto deadline = Clock::now() + std::chrono::seconds(5);
+    while (!ended(pid, &status)) {
+        if (Clock::now() > deadline) {
+            stop(pid, SIGKILL);
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (output)
+        *output = readFile(out);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+bool XvfbSession::startApplication(const std::string& dataFile)
+{
+    if (!ok() || m_application > 0)
+        return false;
+    m_dataFile = dataFile.empty() ? m_folder + "/Kennenlernen-Daten.txt" : dataFile;
+    m_application = spawn({ std::string(KL_BUNDLE_DIR) + "/kennenlernen", "--data", m_dataFile },
+                          m_folder + "/app.out", m_folder + "/app.err");
+    return m_application > 0;
+}
+
+std::string XvfbSession::output() const
+{
+    return readFile(m_folder + "/app.out");
+}
+
+std::string XvfbSession::errorOutput() const
+{
+    return readFile(m_folder + "/app.err");
+}
+
+bool XvfbSession::applicationRunning()
+{
+    if (m_application <= 0)
+        return false;
+    int status = 0;
+    if (ended(m_application, &status)) {
+        m_application = -1;
+        return false;
+    }
+    return true;
+}
+
+bool XvfbSession::waitForOutput(const std::string& text, std::chrono::milliseconds timeout)
+{
+    const auto deadline = Clock::now() + timeout;
+    while (Clock::now() < deadline) {
+        if (output().find(text) != std::string::npos)
+            return true;
+        if (!applicationRunning())
+            return output().find(text) != std::string::npos;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+int XvfbSession::stopApplication(int signal, std::chrono::milliseconds timeout)
+{
+    if (m_application <= 0)
+        return -1;
+    ::kill(m_application, signal);
+    const auto deadline = Clock::now() + timeout;
+    int status = 0;
+    while (Clock::now() < deadline) {
+        if (ended(m_application, &status)) {
+            m_application = -1;
+            return status;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return -1;
+}
+
+std::vector<std::string> XvfbSession::threadNames() const
+{
+    std::vector<std::string> names;
+    if (m_application <= 0)
+        return names;
+    const std::string tasks = "/proc/" + std::to_string(m_application) + "/task";
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(tasks, error)) {
+        std::string name = readFile(entry.path().string() + "/comm");
+        while (!name.empty() && name.back() == '\n')
+            name.pop_back();
+        names.push_back(name);
+    }
+    return names;
+}
+
+std::vector<unsigned long long> XvfbSession::writableMappingSizes() const
+{
+    std::vector<unsigned long long> sizes;
+    if (m_application <= 0)
+        return sizes;
+    std::istringstream maps(readFile("/proc/" + std::to_string(m_application) + "/maps"));
+    for (std::string line; std::getline(maps, line);) {
+        unsigned long long from = 0, to = 0;
+        char permissions[5] = {};
+        if (std::sscanf(line.c_str(), "%llx-%llx %4s", &from, &to, permissions) == 3
+            && std::strncmp(permissions, "rw-p", 4) == 0)
+            sizes.push_back(to - from);
+    }
+    return sizes;
+}
+
+bool XvfbSession::type(const std::string& text, int delayMs)
+{
+    return run({ "xdotool", "type", "--delay", std::to_string(delayMs), "--", text }) == 0;
+}
+
+bool XvfbSession::key(const std::string& keys)
+{
+    return run({ "xdotool", "key", "--", keys }) == 0;
+}
+
+bool XvfbSession::click(int x, int y, int button)
+{
+    return run({ "xdotool", "mousemove", std::to_string(x), std::to_string(y), "click", std::to_string(button) })
+        == 0;
+}
+
+std::string XvfbSession::clipboard()
+{
+    std::string text;
+    if (run({ "xclip", "-o", "-selection", "clipboard" }, &text) != 0)
+        return {};
+    return text;
+}
+
+bool XvfbSession::screenshot(const std::string& path)
+{
+    return run({ "import", "-window", "root", path }) == 0;
+}

@@ -1,0 +1,66 @@
+// End-to-end test support: a private X server (Xvfb) with the German keyboard layout, the real
+// bundle running on it, and the X tools a test drives it with (xdotool, xclip, ImageMagick's import).
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+class XvfbSession {
+public:
+    // Starts `Xvfb :N -noreset` on the first free display from 90 on and sets the layout "de".
+    XvfbSession();
+    // Ends the application and the X server, the processes this session started.
+    ~XvfbSession();
+    XvfbSession(const XvfbSession&) = delete;
+    XvfbSession& operator=(const XvfbSession&) = delete;
+
+    // False when the X server could not be started; error() says why (tests skip then).
+    bool ok() const { return m_xvfb > 0; }
+    const std::string& error() const { return m_error; }
+    std::string display() const { return ":" + std::to_string(m_display); }
+    // A folder of this session's own, removed at the end.
+    const std::string& folder() const { return m_folder; }
+
+    // Starts <bundle>/kennenlernen --data <dataFile> (a file in folder() when empty); its standard
+    // output and error go to files in folder().
+    bool startApplication(const std::string& dataFile = {});
+    pid_t applicationPid() const { return m_application; }
+    std::string dataFile() const { return m_dataFile; }
+    std::string output() const;      // the application's standard output so far
+    std::string errorOutput() const; // and its standard error
+    // Waits until the output holds `text`; false after the timeout or when the application ended.
+    bool waitForOutput(const std::string& text, std::chrono::milliseconds timeout = std::chrono::seconds(10));
+    // Sends a signal to the application and waits for it to end; returns its wait status or -1.
+    int stopApplication(int signal, std::chrono::milliseconds timeout = std::chrono::seconds(10));
+    bool applicationRunning();
+
+    // Kernel names of the application's threads (/proc/<pid>/task/*/comm).
+    std::vector<std::string> threadNames() const;
+    // Sizes in bytes of the application's private writable mappings (thread stacks among them).
+    std::vector<unsigned long long> writableMappingSizes() const;
+
+    // xdotool: type text, press keys ("Return", "ctrl+shift+c"), move and click (1 left, 3 right).
+    bool type(const std::string& text, int delayMs = 30);
+    bool key(const std::string& keys);
+    bool click(int x, int y, int button = 1);
+    // xclip: the clipboard's text ("" when it holds none).
+    std::string clipboard();
+    // ImageMagick: a PNG of the whole screen.
+    bool screenshot(const std::string& path);
+
+    // Runs a program with DISPLAY set to this server; its standard output goes to `output`.
+    int run(const std::vector<std::string>& argv, std::string* output = nullptr) const;
+
+private:
+    pid_t spawn(const std::vector<std::string>& argv, const std::string& out, const std::string& err) const;
+
+    int m_display { 0 };
+    pid_t m_xvfb { -1 };
+    pid_t m_application { -1 };
+    std::string m_folder;
+    std::string m_dataFile;
+    std::string m_error;
+};
