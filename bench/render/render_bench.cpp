@@ -85,6 +85,18 @@ void PrintSymbol(benchmark::State& state)
 BENCHMARK(PrintSymbol)->Arg(0)->ArgName("window0_24bit")->Unit(benchmark::kNanosecond);
 BENCHMARK(PrintSymbol)->Arg(1)->ArgName("window1_4bit")->Unit(benchmark::kNanosecond);
 
+// The same glyph into the same cell: the drawing itself, with the cell's memory in the cache.
+void PrintSymbolSameCell(benchmark::State& state)
+{
+    setUpScreen();
+    const auto n = static_cast<std::uint8_t>(state.range(0));
+    for (auto _ : state)
+        t_PrintSymbol(n, 'W', 0xC0, 2, 2);
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(PrintSymbolSameCell)->Arg(0)->ArgName("window0_24bit")->Unit(benchmark::kNanosecond);
+BENCHMARK(PrintSymbolSameCell)->Arg(1)->ArgName("window1_4bit")->Unit(benchmark::kNanosecond);
+
 // A glyph cell's bytes: 16 x 32 pixels are 1,536 bytes at 24 bits and 256 bytes at 4 bits.
 void MemcpyCellBytes(benchmark::State& state)
 {

@@ -6,7 +6,9 @@
 #include "toolbox/windows/window.h"
 
 #include <array>
+#include <bit>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <string>
 
@@ -14,7 +16,7 @@ namespace {
 
 // Every grey level of a glyph blended between one ink and one paper colour, in each pixel format.
 struct Blend {
-    std::array<std::array<std::uint8_t, 3>, 256> rgb;
+    std::array<std::uint32_t, 256> rgb; // red, green, blue in the first three bytes of memory order
     std::array<std::uint8_t, 256> index4;
     std::array<std::uint8_t, 256> grey;
     std::array<std::uint8_t, 256> bit;
@@ -52,8 +54,9 @@ void fill(Blend& blend, std::size_t ink, std::size_t paper)
         const int r = g * PaletteRed[ink] / 255 + (255 - g) * PaletteRed[paper] / 255;
         const int gr = g * PaletteGreen[ink] / 255 + (255 - g) * PaletteGreen[paper] / 255;
         const int b = g * PaletteBlue[ink] / 255 + (255 - g) * PaletteBlue[paper] / 255;
-        auto& entry = blend.rgb[static_cast<std::size_t>(g)];
-        entry = { static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(gr), static_cast<std::uint8_t>(b) };
+        const std::uint8_t bytes[4] { static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(gr),
+                                      static_cast<std::uint8_t>(b), 0 };
+        std::memcpy(&blend.rgb[static_cast<std::size_t>(g)], bytes, 4);
         blend.index4[static_cast<std::size_t>(g)] = nearestPaletteIndex(r, gr, b);
         blend.grey[static_cast<std::size_t>(g)]
             = static_cast<std::uint8_t>(g * greyOf(ink) / 255 + (255 - g) * greyOf(paper) / 255);
@@ -168,6 +171,13 @@ void t_PrintSymbol(std::uint8_t n, std::uint8_t code, std::uint8_t color, std::i
                 }
                 break;
             case 4:
+                if (px0 % 2 == 0 && fw % 2 == 0) {
+                    // Whole bytes: two pixels at a time.
+                    std::uint8_t* out = row + px0 / 2;
+                    for (std::int64_t s = 0; s < fw; s += 2)
+                        out[s / 2] = static_cast<std::uint8_t>(blend.index4[glyph[s]] << 4 | blend.index4[glyph[s + 1]]);
+                    break;
+                }
                 for (std::int64_t s = 0; s < fw; ++s) {
                     const std::int64_t px = px0 + s;
                     std::uint8_t& byte = row[px >> 1];
@@ -185,23 +195,32 @@ void t_PrintSymbol(std::uint8_t n, std::uint8_t code, std::uint8_t color, std::i
                     row[2 * (px0 + s) + 1] = blend.grey[glyph[s]];
                 break;
             case 24: {
+                // Four pixels as 12 bytes in two stores, then single pixels with a 4-byte store whose fourth byte
+                // is the next pixel's red, written again next.
                 std::uint8_t* out = row + 3 * px0;
-                for (std::int64_t s = 0; s < fw; ++s, out += 3) {
-                    const auto& c = blend.rgb[glyph[s]];
-                    out[0] = c[0];
-                    out[1] = c[1];
-                    out[2] = c[2];
+                std::int64_t s = 0;
+                if constexpr (std::endian::native == std::endian::little) {
+                    for (; s + 4 <= fw; s += 4, out += 12) {
+                        const std::uint32_t p0 = blend.rgb[glyph[s]];
+                        const std::uint32_t p1 = blend.rgb[glyph[s + 1]];
+                        const std::uint32_t p2 = blend.rgb[glyph[s + 2]];
+                        const std::uint32_t p3 = blend.rgb[glyph[s + 3]];
+                        const std::uint64_t low = p0 | std::uint64_t { p1 } << 24 | std::uint64_t { p2 } << 48;
+                        const std::uint32_t high = p2 >> 16 | p3 << 8;
+                        std::memcpy(out, &low, 8);
+                        std::memcpy(out + 8, &high, 4);
+                    }
                 }
+                for (; s + 1 < fw; ++s, out += 3)
+                    std::memcpy(out, &blend.rgb[glyph[s]], 4);
+                if (s < fw)
+                    std::memcpy(out, &blend.rgb[glyph[s]], 3);
                 break;
             }
             case 32: {
                 std::uint8_t* out = row + 4 * px0;
-                for (std::int64_t s = 0; s < fw; ++s, out += 4) {
-                    const auto& c = blend.rgb[glyph[s]];
-                    out[1] = c[0];
-                    out[2] = c[1];
-                    out[3] = c[2];
-                }
+                for (std::int64_t s = 0; s < fw; ++s, out += 4)
+                    std::memcpy(out + 1, &blend.rgb[glyph[s]], 3);
                 break;
             }
             }

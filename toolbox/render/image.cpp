@@ -11,6 +11,10 @@
 #include <cstring>
 #include <new>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
 namespace {
 
 constexpr std::uint32_t kOpaque = 0xFF000000u;
@@ -48,13 +52,49 @@ std::uint32_t loadBigEndian32(const std::uint8_t* p)
 
 // One row of 24-bit pixels: each pixel is a 4-byte load whose first three bytes are r, g, b. The last
 // pixel is read bytewise so the row never reads past its end.
-void convertRow24(const std::uint8_t* src, std::uint32_t* out, std::int64_t width)
+void convertRow24Scalar(const std::uint8_t* src, std::uint32_t* out, std::int64_t width, std::int64_t from)
 {
-    std::int64_t i = 0;
+    std::int64_t i = from;
     for (; i + 1 < width; ++i)
         out[i] = kOpaque | loadBigEndian32(src + 3 * i) >> 8;
     for (; i < width; ++i)
         out[i] = argb(src[3 * i], src[3 * i + 1], src[3 * i + 2]);
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// Four pixels per shuffle: 12 source bytes of a 16-byte load become four opaque ARGB words.
+__attribute__((target("ssse3"))) void convertRow24Ssse3(const std::uint8_t* src, std::uint32_t* out, std::int64_t width)
+{
+    const __m128i order = _mm_setr_epi8(2, 1, 0, -1, 5, 4, 3, -1, 8, 7, 6, -1, 11, 10, 9, -1);
+    const __m128i alpha = _mm_set1_epi32(static_cast<int>(kOpaque));
+    std::int64_t i = 0;
+    // Each load reads 16 bytes for 12: stop while those 16 still lie inside the row.
+    for (; 3 * i + 16 <= 3 * width; i += 4) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 3 * i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_or_si128(_mm_shuffle_epi8(bytes, order), alpha));
+    }
+    convertRow24Scalar(src, out, width, i);
+}
+
+bool haveSsse3()
+{
+    static const bool have = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("ssse3") != 0;
+    }();
+    return have;
+}
+#endif
+
+void convertRow24(const std::uint8_t* src, std::uint32_t* out, std::int64_t width)
+{
+#if defined(__x86_64__) || defined(__i386__)
+    if (haveSsse3()) {
+        convertRow24Ssse3(src, out, width);
+        return;
+    }
+#endif
+    convertRow24Scalar(src, out, width, 0);
 }
 
 void convertRow(std::int64_t depth, const std::uint8_t* src, std::uint32_t* out, std::int64_t width)
