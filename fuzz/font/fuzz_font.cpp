@@ -21,7 +21,7 @@ void setUpWindows()
     platform::setBackend(ui);
     ui->addAllWindows();
     LogLevel = 0;
-    t_Font cell;
+    t_Font cell = emptyFont();
     cell.Format = kFontFormatGrey;
     cell.End = 255;
     cell.Width = 8;

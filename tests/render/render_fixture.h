@@ -83,7 +83,7 @@ constexpr std::uint8_t kRampCode = 1;
 // A 4 x 2 grey font for codes 0 to 3: code 1 is the ramp, code 2 all ink, the others blank.
 inline t_Font tinyFont()
 {
-    t_Font font;
+    t_Font font = emptyFont();
     font.Format = 2;
     font.Start = 1;
     font.End = 3;
