@@ -1,5 +1,7 @@
 #include "xvfb_session.h"
 
+#include <xcb/xcb.h>
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -296,4 +298,64 @@ std::string XvfbSession::clipboard()
 bool XvfbSession::screenshot(const std::string& path)
 {
     return run({ "import", "-window", "root", path }) == 0;
+}
+
+std::vector<unsigned long> XvfbSession::visibleWindows(const std::string& titlePattern)
+{
+    std::string out;
+    std::vector<unsigned long> windows;
+    if (run({ "xdotool", "search", "--onlyvisible", "--name", titlePattern }, &out) != 0)
+        return windows;
+    std::istringstream in(out);
+    for (unsigned long id = 0; in >> id;)
+        windows.push_back(id);
+    return windows;
+}
+
+bool XvfbSession::windowGeometry(unsigned long window, int& x, int& y, int& width, int& height)
+{
+    std::string out;
+    if (run({ "xdotool", "getwindowgeometry", "--shell", std::to_string(window) }, &out) != 0)
+        return false;
+    std::istringstream in(out);
+    int found = 0;
+    for (std::string line; std::getline(in, line);) {
+        const auto equals = line.find('=');
+        if (equals == std::string::npos)
+            continue;
+        const std::string name = line.substr(0, equals);
+        const int value = std::atoi(line.c_str() + equals + 1);
+        if (name == "X") x = value, ++found;
+        if (name == "Y") y = value, ++found;
+        if (name == "WIDTH") width = value, ++found;
+        if (name == "HEIGHT") height = value, ++found;
+    }
+    return found == 4;
+}
+
+bool XvfbSession::requestClose(unsigned long window)
+{
+    xcb_connection_t* connection = xcb_connect(display().c_str(), nullptr);
+    if (xcb_connection_has_error(connection)) {
+        xcb_disconnect(connection);
+        return false;
+    }
+    auto atom = [connection](const char* name) {
+        const auto cookie = xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name);
+        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(connection, cookie, nullptr);
+        const xcb_atom_t result = reply ? reply->atom : xcb_atom_t { XCB_ATOM_NONE };
+        std::free(reply);
+        return result;
+    };
+    xcb_client_message_event_t event {};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = static_cast<xcb_window_t>(window);
+    event.type = atom("WM_PROTOCOLS");
+    event.data.data32[0] = atom("WM_DELETE_WINDOW");
+    event.data.data32[1] = XCB_CURRENT_TIME;
+    xcb_send_event(connection, 0, event.window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&event));
+    const bool sent = xcb_flush(connection) > 0;
+    xcb_disconnect(connection);
+    return sent;
 }

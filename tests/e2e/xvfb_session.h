@@ -46,6 +46,12 @@ public:
     bool type(const std::string& text, int delayMs = 30);
     bool key(const std::string& keys);
     bool click(int x, int y, int button = 1);
+    // The visible top-level windows whose title matches the regular expression (xdotool search).
+    std::vector<unsigned long> visibleWindows(const std::string& titlePattern);
+    // Position and size of a window on the screen.
+    bool windowGeometry(unsigned long window, int& x, int& y, int& width, int& height);
+    // What a close box does without a window manager: WM_DELETE_WINDOW to the window's client.
+    bool requestClose(unsigned long window);
     // xclip: the clipboard's text ("" when it holds none).
     std::string clipboard();
     // ImageMagick: a PNG of the whole screen.

@@ -1,0 +1,79 @@
+// The real bundle's menus under Xvfb: shortcuts copy the screen and show the pasteboard, a close box
+// only hides window 0, and the "Fenster" menu, used with the mouse, brings it back.
+#include "xvfb_session.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+bool eventually(const std::function<bool()>& condition)
+{
+    for (int i = 0; i < 150; ++i) {
+        if (condition())
+            return true;
+        std::this_thread::sleep_for(20ms);
+    }
+    return condition();
+}
+
+TEST(Menus, ShortcutsCloseBoxAndTheWindowMenu)
+{
+    XvfbSession session;
+    if (!session.ok())
+        GTEST_SKIP() << "no X server for end-to-end tests: " << session.error();
+    ASSERT_TRUE(session.startApplication());
+    ASSERT_TRUE(session.waitForOutput("t_InitWindow: GraphicWindow #1 End.")) << session.output();
+    std::this_thread::sleep_for(500ms);
+    const std::string screenTitle = "^Kennenlernen$";
+    ASSERT_TRUE(eventually([&] { return session.visibleWindows(screenTitle).size() == 1; }));
+
+    // Copy text (Ctrl+Shift+C): the title screen's text, lines ended by carriage returns.
+    ASSERT_TRUE(session.key("ctrl+shift+c"));
+    std::string copied;
+    ASSERT_TRUE(eventually([&] { return (copied = session.clipboard()).rfind("Das Kennenlernen", 0) == 0; }))
+        << copied;
+    EXPECT_NE(copied.find("\rDieses Programm sucht unter den Teilnehmern"), std::string::npos);
+
+    // Show the pasteboard (Ctrl+Shift+P): it holds what was copied.
+    ASSERT_TRUE(session.key("ctrl+shift+p"));
+    ASSERT_TRUE(eventually([&] { return session.visibleWindows("^Zwischenablage$").size() == 1; }));
+
+    // The close box of window 0 hides it; the application stays.
+    const unsigned long screenWindow = session.visibleWindows(screenTitle).front();
+    ASSERT_TRUE(session.requestClose(screenWindow));
+    ASSERT_TRUE(session.waitForOutput("t_MouseEventPostCloseBoxClick: Window = 0\n")) << session.output();
+    EXPECT_TRUE(eventually([&] { return session.visibleWindows(screenTitle).empty(); }));
+    EXPECT_TRUE(session.applicationRunning());
+
+    // In the pasteboard's menu bar: open "Ablage", move right to "Fenster", choose "Grafikfenster 0".
+    const unsigned long pasteboard = session.visibleWindows("^Zwischenablage$").front();
+    int x = 0, y = 0, width = 0, height = 0;
+    ASSERT_TRUE(session.windowGeometry(pasteboard, x, y, width, height));
+    ASSERT_TRUE(session.click(x + 16, y + 10));
+    std::this_thread::sleep_for(300ms);
+    // Moving into a menu with the keys selects its first item; one step down is "Grafikfenster 0".
+    ASSERT_TRUE(session.key("Right"));
+    ASSERT_TRUE(session.key("Right"));
+    ASSERT_TRUE(session.key("Down"));
+    std::this_thread::sleep_for(300ms);
+    session.screenshot(std::string(KL_E2E_OUTPUT_DIR) + "/menus-fenster.png");
+    ASSERT_TRUE(session.key("Return"));
+    EXPECT_TRUE(eventually([&] { return session.visibleWindows(screenTitle).size() == 1; }));
+    std::this_thread::sleep_for(300ms);
+    session.screenshot(std::string(KL_E2E_OUTPUT_DIR) + "/menus-window-back.png");
+
+    // Back in window 0, keys reach the program again.
+    ASSERT_TRUE(session.key("Return"));
+    EXPECT_TRUE(eventually([&] {
+        std::string text;
+        session.key("ctrl+shift+c");
+        text = session.clipboard();
+        return text.find("Bitte den 1. Teilnehmer eingeben.") != std::string::npos;
+    }));
+}
+
+} // namespace
