@@ -179,6 +179,7 @@ TEST_F(FontFileTest, LoadsHeaderFieldsAndData)
         { "compressed and empty", header(16, 102), 2, {}, 0xABCD },
         { "corrupt codes (65, 300) keep the header, not the data", header(16, 102) + Bytes { 9, 0x20, 0xCB, 0x00 }, 2, {}, 0xABCD },
         { "an unknown format is left as it is", header(16, 5) + lzw, 5, lzw, 0xABCD },
+        { "more 1-bit codes than any font holds", header(16, 102) + Bytes { 1 } + Bytes(kMaxFontData / 8 + 1, 0), 2, {}, 0xABCD },
     };
     for (const Case& c : cases) {
         write("f.font", c.file);

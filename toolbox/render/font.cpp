@@ -6,6 +6,7 @@
 #include "toolbox/windows/memory.h"
 
 #include <cstdint>
+#include <algorithm>
 #include <limits>
 
 namespace {
@@ -61,7 +62,7 @@ Bytes t_DecodeLZW(std::span<const std::int64_t> codes, std::size_t limit)
         std::size_t length;
     };
     std::vector<Entry> entries;
-    entries.reserve(codes.size());
+    entries.reserve(std::min(codes.size(), limit));
     auto lengthOf = [&](std::int64_t code) -> std::size_t {
         return code < 256 ? 1 : entries[static_cast<std::size_t>(code - 256)].length;
     };
@@ -109,7 +110,13 @@ t_Font t_DecompressFont(t_Font font)
         return font;
     if (!font.Data.empty()) {
         const std::span<const std::uint8_t> data(font.Data);
-        font.Data = t_DecodeLZW(t_UnpackBitCodes(data.subspan(1), data[0]));
+        const std::uint8_t width = data[0];
+        // Every code yields at least one byte: more codes than kMaxFontData can only decode as
+        // corrupt, so they are not unpacked at all.
+        if (width > 0 && (data.size() - 1) * 8 / width > kMaxFontData)
+            font.Data.clear();
+        else
+            font.Data = t_DecodeLZW(t_UnpackBitCodes(data.subspan(1), width));
     }
     font.Format = font.Format == kFontFormatPlainLZW ? kFontFormatPlain : kFontFormatGrey;
     return font;
