@@ -149,6 +149,17 @@ void AppDelegate::loadInterface()
     PasteboardScrollView->setGeometry(platform::qt::contentGeometry(
         *pasteboard, { 10, 10, double(pasteboard->width()) - 20, contentHeight - 20 }));
 
+    // Staggered from the top left, so that windows shown together do not hide each other.
+    const std::pair<QMainWindow*, QPoint> places[] = {
+        { pasteboard, { 40, 40 } },
+        { VirtualPrinterWindow, { 80, 80 } },
+        { SystemConsoleWindow, { 120, 120 } },
+        { PreferencesWindow, { 160, 160 } },
+        { MainWindow, { 200, 200 } },
+    };
+    for (const auto& [window, place] : places)
+        window->move(place);
+
     m_backend.setCloseHandler([this](int window) { return windowShouldClose(window); });
     m_backend.setResizeHandler([this](int window) { windowDidResize(window); });
 }

@@ -44,9 +44,10 @@ QScreen* screenOf(const QWidget* widget)
     return QGuiApplication::primaryScreen();
 }
 
-double screenHeightOf(const QWidget* widget)
+// The toolbox's y axis starts at the bottom of the primary screen, whichever screen shows the window.
+double screenHeightOf(const QWidget*)
 {
-    const QScreen* screen = screenOf(widget);
+    const QScreen* screen = QGuiApplication::primaryScreen();
     return screen ? screen->geometry().height() : 0.0;
 }
 
@@ -106,9 +107,10 @@ void addMessage(QFileDialog& dialog, const std::string& message)
     grid->addWidget(label, grid->rowCount(), 0, 1, grid->columnCount());
 }
 
+// The path exactly as the file system has it: a normalised spelling might name no file on Linux.
 std::string chosenPath(const QString& path)
 {
-    return path.normalized(QString::NormalizationForm_C).toStdString();
+    return path.toStdString();
 }
 
 } // namespace

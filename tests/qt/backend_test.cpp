@@ -6,7 +6,13 @@
 #include "qt_support.h"
 
 #include <QClipboard>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QMouseEvent>
@@ -445,6 +451,96 @@ TEST_F(QtBackendTest, MainWindowIsTheActiveOneOrTheLastKeyWindow)
     EXPECT_NE(backend.mainWindowNumber(), 0); // a hidden window is nobody's main window
     EXPECT_EQ(backend.windowNumberOf(backend.window(9)->centralWidget()), 9);
     EXPECT_EQ(backend.windowNumberOf(nullptr), 255);
+}
+
+// Waits on the UI thread for the modal file dialog, lets `answer` look at it and close it.
+void answerDialog(const std::function<void(QFileDialog&)>& answer)
+{
+    auto* poll = new QTimer;
+    QObject::connect(poll, &QTimer::timeout, [poll, answer] {
+        if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+            poll->stop();
+            poll->deleteLater();
+            answer(*dialog);
+        }
+    });
+    poll->start(10);
+}
+
+// Presses the dialog's confirming button, as the user would.
+void confirm(QFileDialog& dialog)
+{
+    auto* box = dialog.findChild<QDialogButtonBox*>();
+    ASSERT_NE(box, nullptr);
+    for (QAbstractButton* button : box->buttons())
+        if (box->buttonRole(button) == QDialogButtonBox::AcceptRole)
+            button->click();
+}
+
+bool showsText(const QWidget& dialog, const QString& text)
+{
+    for (const QLabel* label : dialog.findChildren<QLabel*>())
+        if (label->text() == text)
+            return true;
+    return false;
+}
+
+TEST_F(QtBackendTest, OpenDialogFromTheProgramThreadShowsItsTextsAndReturnsThePath)
+{
+    QTemporaryDir folder;
+    const QString chosen = folder.path() + QStringLiteral("/Daten für Anna.txt");
+    QFile file(chosen);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+
+    QString button, title;
+    bool message = false;
+    answerDialog([&](QFileDialog& dialog) {
+        button = dialog.labelText(QFileDialog::Accept);
+        title = dialog.windowTitle();
+        message = showsText(dialog, QStringLiteral("Bitte eine Datei wählen"));
+        dialog.setDirectory(folder.path());
+        dialog.selectFile(chosen);
+        confirm(dialog);
+    });
+    std::vector<std::string> paths;
+    runOnWorker([&] {
+        paths = backend.openDialog("Datei laden", "Bitte eine Datei wählen", { "txt" }, false, true, false, "Öffnen");
+    });
+    EXPECT_EQ(button, QStringLiteral("Öffnen"));
+    EXPECT_EQ(title, QStringLiteral("Datei laden"));
+    EXPECT_TRUE(message);
+    EXPECT_EQ(paths, std::vector<std::string> { chosen.toStdString() });
+
+    answerDialog([](QFileDialog& dialog) { dialog.reject(); });
+    runOnWorker([&] { paths = backend.openDialog("", "", {}, false, false, true, "Wählen"); });
+    EXPECT_TRUE(paths.empty());
+}
+
+TEST_F(QtBackendTest, SaveDialogProposesTheNameAndReturnsThePath)
+{
+    QTemporaryDir folder;
+    QString button, nameLabel, proposed;
+    answerDialog([&](QFileDialog& dialog) {
+        button = dialog.labelText(QFileDialog::Accept);
+        nameLabel = dialog.labelText(QFileDialog::FileName);
+        proposed = dialog.findChild<QLineEdit*>() ? dialog.findChild<QLineEdit*>()->text() : QString();
+        dialog.setDirectory(folder.path());
+        dialog.selectFile(folder.path() + QStringLiteral("/Auswertung"));
+        confirm(dialog);
+    });
+    std::string path;
+    runOnWorker([&] {
+        path = backend.saveDialog("Ergebnis.txt", "Sichern", "", { "txt" }, "Sichern", "Sichern unter:");
+    });
+    EXPECT_EQ(button, QStringLiteral("Sichern"));
+    EXPECT_EQ(nameLabel, QStringLiteral("Sichern unter:"));
+    EXPECT_EQ(proposed, QStringLiteral("Ergebnis.txt"));
+    EXPECT_EQ(path, (folder.path() + QStringLiteral("/Auswertung.txt")).toStdString()); // the listed type
+
+    answerDialog([](QFileDialog& dialog) { dialog.reject(); });
+    runOnWorker([&] { path = backend.saveDialog("x", "", "", {}, "Sichern", "Sichern unter:"); });
+    EXPECT_EQ(path, "");
 }
 
 } // namespace
