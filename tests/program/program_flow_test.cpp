@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sys/wait.h>
@@ -77,7 +78,7 @@ TEST(ProgramFlow, TitleScreenAndCommandKeys)
                                 record(2, three::kBerndName, three::kBerndAnswers) +
                                 record(3, three::kCarlName, three::kCarlAnswers);
     writeFile(folder.file(), content);
-    ProgramRun run(folder.file());
+    ProgramRun run(folder.file(), folder.path.string());
     ASSERT_TRUE(run.settle());
     EXPECT_EQ(run.screenLine(1).find("Das Kennenlernen"), 0u) << run.screen();
     EXPECT_EQ(run.screenLine(3), "Dieses Programm sucht unter den Teilnehmern zu Jedem den passenden Partner aus.");
@@ -133,7 +134,7 @@ TEST_P(ProgramList, NamesInTwoColumnsAndAnEmptyLine)
 {
     TempFolder folder;
     writeFile(folder.file(), kFileHead + GetParam().records);
-    ProgramRun run(folder.file());
+    ProgramRun run(folder.file(), folder.path.string());
     ASSERT_TRUE(run.settle());
     run.type("l");
     ASSERT_TRUE(run.settle());
@@ -158,7 +159,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ProgramEntry, NameLimits)
 {
     TempFolder folder;
-    ProgramRun run(folder.file());
+    ProgramRun run(folder.file(), folder.path.string());
     ASSERT_TRUE(run.settle());
     run.type("\r");
     ASSERT_TRUE(run.settle());
@@ -198,7 +199,7 @@ TEST(ProgramEntry, NameLimits)
 TEST(ProgramEntry, BirthDaysAndLeadingZeros)
 {
     TempFolder folder;
-    ProgramRun run(folder.file());
+    ProgramRun run(folder.file(), folder.path.string());
     ASSERT_TRUE(run.settle());
     run.type("\r");
     struct Case {
@@ -241,7 +242,7 @@ TEST(ProgramEntry, StoredNameInOtherCase)
     TempFolder folder;
     const std::string content = kFileHead + record(1, "Anna Berg", three::kAnnaAnswers);
     writeFile(folder.file(), content);
-    ProgramRun run(folder.file());
+    ProgramRun run(folder.file(), folder.path.string());
     ASSERT_TRUE(run.settle());
     run.type("\r\ranna\rBERG\r");
     ASSERT_TRUE(run.settle());
@@ -274,7 +275,7 @@ TEST(ProgramEntry, StoredNameInOtherCase)
 TEST(ProgramEntry, ChangesWantedStartsOverAndTheClipboardEndsEmpty)
 {
     TempFolder folder;
-    ProgramRun run(folder.file());
+    ProgramRun run(folder.file(), folder.path.string());
     ASSERT_TRUE(run.settle());
     run.backend().setClipboardText("vorher");
     run.type("\r\r" + questionnaireKeys(kAnna));
@@ -296,7 +297,7 @@ TEST(ProgramEntry, AFailedSaveIsShownAndTheParticipantGoesOutWithTheNextSave)
     TempFolder folder;
     const fs::path missing = folder.path / "fehlt";
     const std::string path = (missing / "Kennenlernen-Daten.txt").string();
-    ProgramRun run(path);
+    ProgramRun run(path, folder.path.string());
     ASSERT_TRUE(run.settle());
     run.type("\r\r" + questionnaireKeys(kAnna) + "n");
     ASSERT_TRUE(run.settle());
@@ -318,7 +319,7 @@ TEST(ProgramEntry, ARefusedEvaluationAfterTheListDoesNotEndTheProgram)
 {
     TempFolder folder;
     writeFile(folder.file(), kFileHead + record(1, three::kAnnaName, three::kAnnaAnswers));
-    ProgramRun run(folder.file());
+    ProgramRun run(folder.file(), folder.path.string());
     ASSERT_TRUE(run.settle());
     run.type("L\r\x1b");
     ASSERT_TRUE(run.settle());
@@ -327,17 +328,24 @@ TEST(ProgramEntry, ARefusedEvaluationAfterTheListDoesNotEndTheProgram)
 }
 
 // The first run happens in a child process, so the second one is a true restart on the file.
-int enterThreeParticipants(const std::string& path)
+// The child ends itself with its verdict while the program still waits at the entry prompt.
+[[noreturn]] void enterThreeParticipants(const std::string& path)
 {
     ProgramRun run(path);
-    if (!run.settle())
-        return 2;
-    run.type("\r");
-    for (const Answers* answers : { &kAnna, &kBernd, &kCarl })
-        run.type("\r" + questionnaireKeys(*answers) + "n");
-    if (!run.settle() || run.screen().find("Bitte den 4. Teilnehmer eingeben.") == std::string::npos)
-        return 3;
-    return run.backend().clipboardText().empty() ? 0 : 4;
+    int verdict = 0;
+    if (!run.settle()) {
+        verdict = 2;
+    } else {
+        run.type("\r");
+        for (const Answers* answers : { &kAnna, &kBernd, &kCarl })
+            run.type("\r" + questionnaireKeys(*answers) + "n");
+        if (!run.settle() || run.screen().find("Bitte den 4. Teilnehmer eingeben.") == std::string::npos)
+            verdict = 3;
+        else if (!run.backend().clipboardText().empty())
+            verdict = 4;
+    }
+    std::fflush(nullptr);
+    ::_exit(verdict);
 }
 
 TEST(ProgramEndToEnd, ThreeEntriesRestartListAndEvaluation)
@@ -347,7 +355,7 @@ TEST(ProgramEndToEnd, ThreeEntriesRestartListAndEvaluation)
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0)
-        ::_exit(enterThreeParticipants(path));
+        enterThreeParticipants(path);
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
@@ -359,7 +367,7 @@ TEST(ProgramEndToEnd, ThreeEntriesRestartListAndEvaluation)
     ASSERT_EQ(readFile(path), expectedFile);
     EXPECT_EQ(std::count(expectedFile.begin(), expectedFile.end(), '\n'), 0);
 
-    ProgramRun run(path);
+    ProgramRun run(path, folder.path.string());
     ASSERT_TRUE(run.settle());
     run.type("L");
     ASSERT_TRUE(run.settle());

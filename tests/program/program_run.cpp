@@ -8,6 +8,11 @@
 #include "toolbox/runtime/threads.h"
 #include "toolbox/windows/window.h"
 
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -19,10 +24,11 @@ namespace {
 std::atomic<bool> g_programEnded { false };
 } // namespace
 
-ProgramRun::ProgramRun(const std::string& dataFile)
+ProgramRun::ProgramRun(const std::string& dataFile, std::string scratchFolder)
     // The backend lives until the process ends: the program thread may still wait for a key then.
     : m_backend(new platform::RecordingBackend)
     , m_ended(&g_programEnded)
+    , m_scratchFolder(std::move(scratchFolder))
 {
     m_backend->addAllWindows();
     platform::setBackend(m_backend);
@@ -40,6 +46,18 @@ ProgramRun::ProgramRun(const std::string& dataFile)
             MainRoutine();
         },
         std::int64_t { 1 } << 30);
+}
+
+ProgramRun::~ProgramRun()
+{
+    if (ended())
+        return;
+    if (!m_scratchFolder.empty()) {
+        std::error_code error;
+        std::filesystem::remove_all(m_scratchFolder, error);
+    }
+    std::fflush(nullptr);
+    std::_Exit(testing::Test::HasFailure() ? 1 : 0);
 }
 
 void ProgramRun::type(const std::string& keys)

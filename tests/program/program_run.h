@@ -13,8 +13,14 @@ namespace programtest {
 
 class ProgramRun {
 public:
-    // Starts MainRoutine with the data file at `dataFile`.
-    explicit ProgramRun(const std::string& dataFile);
+    // Starts MainRoutine with the data file at `dataFile`; `scratchFolder` is removed should the
+    // run have to end the process.
+    explicit ProgramRun(const std::string& dataFile, std::string scratchFolder = {});
+    // A program still waiting for a key would meet the toolbox's globals being destroyed at exit,
+    // so the test process ends here, with the test's result, without running them.
+    ~ProgramRun();
+    ProgramRun(const ProgramRun&) = delete;
+    ProgramRun& operator=(const ProgramRun&) = delete;
 
     // Queues the keys as if typed, one per character.
     void type(const std::string& keys);
@@ -37,6 +43,7 @@ public:
 private:
     platform::RecordingBackend* m_backend;
     std::atomic<bool>* m_ended;
+    std::string m_scratchFolder;
 };
 
 // The keys that answer the whole questionnaire from the first name to "Änderungen erwünscht?".
