@@ -4,6 +4,7 @@
 #include "toolbox/render/glyph.h"
 #include "tools/mkfont/fontmaker.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -320,6 +321,29 @@ TEST_F(ShippedFontTest, BoxLinesJoinTheirNeighbours)
         EXPECT_EQ(topEdge(157), bottomEdge(code)) << code;
     EXPECT_EQ(column(138, 0), 0);
     EXPECT_EQ(row(140, 0), 0);
+}
+
+// The maker's plain and compressed output hold the same glyphs; bad arguments make nothing.
+TEST_F(FontFileTest, MakerWritesBothFormats)
+{
+    const fs::path resources = m_bundle / "Contents" / "Resources";
+    const std::string face = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
+    auto run = [](const std::string& arguments) { return std::system((std::string("'") + KL_MKFONT + "' " + arguments + " 2>/dev/null").c_str()); };
+    ASSERT_EQ(run(face + " 26 '" + (resources / "plain.font").string() + "' --uncompressed"), 0);
+    ASSERT_EQ(run(face + " 26 '" + (resources / "packed.font").string() + "'"), 0);
+    EXPECT_EQ(fs::file_size(resources / "plain.font"), 16u + 256u * 512u);
+    EXPECT_LT(fs::file_size(resources / "packed.font"), fs::file_size(resources / "plain.font") / 3);
+    const t_Font plain = t_LoadFontResource("plain.font");
+    const t_Font packed = t_LoadFontResource("packed.font");
+    EXPECT_EQ(plain.Format, 2);
+    EXPECT_EQ(packed.Format, 2);
+    EXPECT_EQ(plain.Data, packed.Data);
+    EXPECT_EQ(plain.Size, 131072);
+
+    EXPECT_NE(run(face + " 26"), 0);
+    EXPECT_NE(run("/nonexistent.ttf 26 '" + (resources / "none.font").string() + "'"), 0);
+    EXPECT_NE(run(face + " 0 '" + (resources / "none.font").string() + "'"), 0);
+    EXPECT_FALSE(fs::exists(resources / "none.font"));
 }
 
 TEST_F(ShippedFontTest, TextWindowFromTheBoldFont)
