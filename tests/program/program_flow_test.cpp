@@ -237,6 +237,32 @@ TEST(ProgramEntry, BirthDaysAndLeadingZeros)
     EXPECT_EQ(readFile(folder.file()), expected);
 }
 
+TEST(ProgramEntry, OpinionsStayOffTheScreen)
+{
+    TempFolder folder;
+    ProgramRun run(folder.file(), folder.path.string());
+    ASSERT_TRUE(run.settle());
+    const std::string keys = questionnaireKeys(kAnna);
+    const std::size_t sex = keys.find("3\r") + 2; // after the birth day
+    run.type("\r\r" + keys.substr(0, sex + 1));
+    ASSERT_TRUE(run.settle());
+    EXPECT_EQ(run.screenLine(static_cast<int>(run.cursorLine())), "Ihre Religion:") << run.screen();
+    EXPECT_EQ(lineIndex(run.screenLines(), "weiblich"), -1) << "the sex key is not shown";
+
+    run.type(keys.substr(sex + 1, 1));
+    ASSERT_TRUE(run.settle());
+    EXPECT_TRUE(onScreen(run, "\nIhre Religion: 2\n\n1  Katholisch\n")) << run.screen();
+    EXPECT_TRUE(onScreen(run, "5  Sonstige\n\nIhre Staatsangehörigkeit:\n")) << run.screen();
+
+    // Up to the first rating: the statement on line 14, the key not shown.
+    const std::size_t firstRating = keys.size() - 38 - 3;
+    run.type(keys.substr(sex + 2, firstRating - sex - 2 + 1));
+    ASSERT_TRUE(run.settle());
+    EXPECT_EQ(run.screenLine(14), "Aussage: Ich mag Ausländer.") << run.screen();
+    EXPECT_EQ(run.screenLine(16), "Ihre Meinung dazu:");
+    EXPECT_EQ(run.screenLine(4), "Bewerten sie die folgenden Aussagen mit den Tasten 1 bis 5.");
+}
+
 TEST(ProgramEntry, StoredNameInOtherCase)
 {
     TempFolder folder;
