@@ -99,6 +99,11 @@ constexpr std::pair<int, int> kQtKeys[] = {
     { Qt::Key_Home, 115 }, { Qt::Key_End, 119 }, { Qt::Key_PageUp, 116 }, { Qt::Key_PageDown, 121 },
     { Qt::Key_Left, 123 }, { Qt::Key_Right, 124 }, { Qt::Key_Down, 125 }, { Qt::Key_Up, 126 },
     { Qt::Key_Insert, 114 }, { Qt::Key_Help, 114 }, { Qt::Key_Clear, 71 },
+    { Qt::Key_F1, 122 }, { Qt::Key_F2, 120 }, { Qt::Key_F3, 99 }, { Qt::Key_F4, 118 }, { Qt::Key_F5, 96 },
+    { Qt::Key_F6, 97 }, { Qt::Key_F7, 98 }, { Qt::Key_F8, 100 }, { Qt::Key_F9, 101 }, { Qt::Key_F10, 109 },
+    { Qt::Key_F11, 103 }, { Qt::Key_F12, 111 }, { Qt::Key_F13, 105 }, { Qt::Key_F14, 107 },
+    { Qt::Key_F15, 113 }, { Qt::Key_F16, 106 }, { Qt::Key_F17, 64 }, { Qt::Key_F18, 79 },
+    { Qt::Key_F19, 80 }, { Qt::Key_F20, 90 },
     { Qt::Key_Shift, 56 }, { Qt::Key_Control, 59 }, { Qt::Key_Alt, 58 }, { Qt::Key_AltGr, 61 },
     { Qt::Key_Meta, 55 }, { Qt::Key_CapsLock, 57 },
 };

@@ -1,0 +1,198 @@
+// Real QKeyEvents sent to a real graphic view on the offscreen platform, through the view client
+// into the key queue.
+#include "platform/qt/graphic_view.h"
+#include "platform/qt/keymap.h"
+#include "tests/events/events_fixture.h"
+#include "toolbox/input/mouse.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+using namespace eventstest;
+
+namespace {
+
+QApplication& application()
+{
+    // kl_add_test's environment list reaches the test only in part; make sure of the platform here.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char name[] = "keymap_test";
+    static char* argv[] = { name, nullptr };
+    // Never destroyed: Qt's own statics go first at exit and would be torn down twice.
+    static auto* app = new QApplication(argc, argv);
+    return *app;
+}
+
+// A view of window 0 wired to the toolbox as the shell wires it.
+class KeyView {
+public:
+    KeyView()
+    {
+        openWindow(0);
+        m_view.setNumber(0);
+        m_view.setClient(&m_client);
+    }
+
+    void send(QEvent::Type type, int qtKey, Qt::KeyboardModifiers modifiers, quint32 scanCode, const QString& text,
+              quint32 nativeModifiers = 0)
+    {
+        QKeyEvent event(type, qtKey, modifiers, scanCode, 0, nativeModifiers, text);
+        QApplication::sendEvent(&m_view, &event);
+    }
+
+private:
+    QApplication& m_application { application() }; // before the widget
+    platform::ViewClient m_client { t_ViewClient() };
+    platform::qt::GraphicView m_view;
+};
+
+constexpr std::int64_t kNone = -1;
+constexpr quint32 kOffscreen = 0; // no X11 key code: the position comes from Qt::Key
+
+struct QtKeyCase {
+    const char* name;
+    int qtKey;
+    Qt::KeyboardModifiers modifiers;
+    quint32 scanCode; // X11 key code = evdev + 8
+    QString text;
+    std::int64_t index;
+    std::int64_t value;
+    bool cursorKey = false;
+    bool functionKey = false;
+};
+
+void PrintTo(const QtKeyCase& c, std::ostream* os) { *os << c.name; }
+
+const Qt::KeyboardModifiers kNo = Qt::NoModifier;
+const Qt::KeyboardModifiers kShiftMod = Qt::ShiftModifier;
+const Qt::KeyboardModifiers kKeypad = Qt::KeypadModifier;
+
+const QtKeyCase kQtKeyCases[] = {
+    { "a", Qt::Key_A, kNo, 38, "a", 0, 'a' },
+    { "shift A", Qt::Key_A, kShiftMod, 38, "A", 0, 'A' },
+    { "z beside t", Qt::Key_Z, kNo, 29, "z", 16, 'z' },
+    { "y beside x", Qt::Key_Y, kNo, 52, "y", 6, 'y' },
+    { "ue", Qt::Key_Udiaeresis, kNo, 34, QString::fromUtf8("ü"), 33, 0xFC },
+    { "shift OE", Qt::Key_Odiaeresis, kShiftMod, 47, QString::fromUtf8("Ö"), 41, 0xD6 },
+    { "ae", Qt::Key_Adiaeresis, kNo, 48, QString::fromUtf8("ä"), 39, 0xE4 },
+    { "sharp s", Qt::Key_ssharp, kNo, 20, QString::fromUtf8("ß"), 27, 0xDF },
+    { "Return", Qt::Key_Return, kNo, 36, "\r", 36, 13 },
+    { "keypad Enter", Qt::Key_Enter, kKeypad, 104, "\r", 76, 13 },
+    { "Escape", Qt::Key_Escape, kNo, 9, "\x1b", 53, 27 },
+    { "Backspace", Qt::Key_Backspace, kNo, 22, "\b", 51, 127 },
+    { "forward Delete", Qt::Key_Delete, kNo, 119, "\x7f", 117, 7 },
+    { "Left", Qt::Key_Left, kNo, 113, "", 123, 8, true },
+    { "Right", Qt::Key_Right, kNo, 114, "", 124, 21, true },
+    { "Up", Qt::Key_Up, kNo, 111, "", 126, 11, true },
+    { "Down", Qt::Key_Down, kNo, 116, "", 125, 10, true },
+    { "Home", Qt::Key_Home, kNo, 110, "", 115, 2, true },
+    { "End", Qt::Key_End, kNo, 115, "", 119, 5, true },
+    { "Page Up", Qt::Key_PageUp, kNo, 112, "", 116, 18, true },
+    { "Page Down", Qt::Key_PageDown, kNo, 117, "", 121, 3, true },
+    { "F1", Qt::Key_F1, kNo, 67, "", 122, 129, false, true },
+    { "F12", Qt::Key_F12, kNo, 96, "", 111, 140, false, true },
+    { "Tab", Qt::Key_Tab, kNo, 23, "\t", 48, 9 },
+    { "Shift-Tab", Qt::Key_Backtab, kShiftMod, 23, "", 48, 20 },
+    { "AltGr-E euro", Qt::Key_E, Qt::GroupSwitchModifier, 26, QString::fromUtf8("€"), 14, 164 },
+    { "dead circumflex", Qt::Key_Dead_Circumflex, kNo, 49, "", 10, 94 },
+    { "dead acute", Qt::Key_Dead_Acute, kNo, 21, "", 24, 180 },
+    { "dead grave", Qt::Key_Dead_Grave, kShiftMod, 21, "", 24, 96 },
+    { "above 255 on a letter", Qt::Key_A, kNo, 38, QString::fromUtf8("ā"), 0, kNone },
+    { "Control-S without text", Qt::Key_S, Qt::ControlModifier, 39, "", 1, 19 },
+    { "Control-S with the letter", Qt::Key_S, Qt::ControlModifier, 39, "s", 1, 19 },
+    { "Control-V as X11 gives it", Qt::Key_V, Qt::ControlModifier, 55, "\x16", 9, 22 },
+    { "Alt keypad 8", Qt::Key_8, Qt::AltModifier | Qt::KeypadModifier, 80, "8", 91, 230 },
+    { "keypad 8", Qt::Key_8, kKeypad, 80, "8", 91, '8' },
+    { "left of Y", Qt::Key_Less, kNo, 94, "<", 50, '<' },
+    { "offscreen z", Qt::Key_Z, kNo, kOffscreen, "z", 16, 'z' },
+    { "offscreen less", Qt::Key_Less, kNo, kOffscreen, "<", 50, '<' },
+    { "offscreen dead circumflex", Qt::Key_Dead_Circumflex, kNo, kOffscreen, "", 10, 94 },
+    { "offscreen dead acute", Qt::Key_Dead_Acute, kNo, kOffscreen, "", 24, 180 },
+    { "offscreen keypad Enter", Qt::Key_Enter, kKeypad, kOffscreen, "\r", 76, 13 },
+    { "offscreen keypad 0", Qt::Key_0, kKeypad, kOffscreen, "0", 82, '0' },
+    { "offscreen F1", Qt::Key_F1, kNo, kOffscreen, "", 122, 129, false, true },
+    { "offscreen Delete", Qt::Key_Delete, kNo, kOffscreen, "\x7f", 117, 7 },
+    { "offscreen Backspace", Qt::Key_Backspace, kNo, kOffscreen, "\b", 51, 127 },
+    { "offscreen Down", Qt::Key_Down, kNo, kOffscreen, "", 125, 10, true },
+};
+
+class QtKeys : public ::testing::TestWithParam<QtKeyCase> { };
+
+} // namespace
+
+TEST_P(QtKeys, ReachTheQueueAsTheToolboxsKeys)
+{
+    const QtKeyCase& c = GetParam();
+    KeyView view;
+    view.send(QEvent::KeyPress, c.qtKey, c.modifiers, c.scanCode, c.text);
+    if (c.value == kNone) {
+        EXPECT_TRUE(KeyEventQueue.empty());
+        return;
+    }
+    ASSERT_EQ(KeyEventQueue.size(), 1u);
+    const t_Event e = *KeyEventQueue.newest();
+    EXPECT_EQ(e.Index, c.index);
+    EXPECT_EQ(e.Value, c.value);
+    EXPECT_EQ(e.CursorKeyPressed, c.cursorKey);
+    EXPECT_EQ(e.FunctionKeyPressed, c.functionKey);
+    EXPECT_EQ(e.ShiftPressed, c.modifiers.testFlag(Qt::ShiftModifier));
+    EXPECT_EQ(e.Window, 0);
+    if (c.value == 164) {
+        EXPECT_EQ(e.Description, "€");
+        EXPECT_TRUE(e.OptionPressed);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, QtKeys, ::testing::ValuesIn(kQtKeyCases), [](const auto& info) {
+    std::string name;
+    for (const char* p = info.param.name; *p; ++p)
+        name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+    return name;
+});
+
+TEST(QtKeyEvents, ControlKeypad8RedirectsOutputAndQueuesNothing)
+{
+    KeyView view;
+    view.send(QEvent::KeyPress, Qt::Key_8, Qt::ControlModifier | Qt::KeypadModifier, 80, "8");
+    EXPECT_TRUE(KeyEventQueue.empty());
+    EXPECT_EQ(entry(0).TextRedirectOutput, 2);
+    view.send(QEvent::KeyPress, Qt::Key_9, Qt::ControlModifier | Qt::KeypadModifier, kOffscreen, "9");
+    EXPECT_EQ(entry(0).TextRedirectOutput, 1);
+}
+
+TEST(QtKeyEvents, ReleasesAndModifierKeysAloneQueueNothing)
+{
+    KeyView view;
+    view.send(QEvent::KeyRelease, Qt::Key_A, kNo, 38, "a");
+    view.send(QEvent::KeyPress, Qt::Key_Shift, kShiftMod, 50, "");
+    view.send(QEvent::KeyPress, Qt::Key_AltGr, kNo, 108, "");
+    view.send(QEvent::KeyPress, Qt::Key_Control, Qt::ControlModifier, 37, "");
+    view.send(QEvent::KeyPress, Qt::Key_CapsLock, kNo, 66, "");
+    EXPECT_TRUE(KeyEventQueue.empty());
+    // The modifier state arrives with the next key.
+    view.send(QEvent::KeyPress, Qt::Key_A, kShiftMod, 38, "A", 0x02);
+    ASSERT_EQ(KeyEventQueue.size(), 1u);
+    EXPECT_TRUE(KeyEventQueue.newest()->ShiftPressed);
+    EXPECT_TRUE(KeyEventQueue.newest()->CapsLockPressed);
+}
+
+TEST(QtKeyMap, EveryLetterAndDigitHasItsOwnPosition)
+{
+    // X11 key codes of the letter and digit rows; no two may share a virtual key code.
+    std::set<int> codes;
+    for (quint32 x11 : { 10u, 11u, 12u, 13u, 14u, 15u, 16u, 17u, 18u, 19u, 24u, 25u, 26u, 27u, 28u, 29u, 30u, 31u,
+                         32u, 33u, 38u, 39u, 40u, 41u, 42u, 43u, 44u, 45u, 46u, 52u, 53u, 54u, 55u, 56u, 57u, 58u }) {
+        const int code = platform::qt::virtualKeyFromX11(x11);
+        EXPECT_GE(code, 0) << x11;
+        EXPECT_LE(code, 50) << x11;
+        EXPECT_TRUE(codes.insert(code).second) << x11;
+    }
+    EXPECT_EQ(platform::qt::virtualKeyFromX11(0), -1);
+    EXPECT_EQ(platform::qt::virtualKeyFromX11(255), -1);
+}
