@@ -46,25 +46,52 @@ TEST_F(RenderTest, ImageConvertsEveryDepth)
     }
 }
 
-// The fast 24-bit rows against the plain reading of the bytes, with random memory and odd widths so
-// the last pixel of every row and of the block is covered.
-TEST_F(RenderTest, Image24BitMatchesTheBytesEverywhere)
+// What one pixel of graphic memory shows, read the plain way.
+std::uint32_t shown(const std::uint8_t* m, std::int64_t depth, std::int64_t width, std::int64_t px, std::int64_t py)
 {
+    constexpr std::uint32_t palette[16] { 0xFF000000, 0xFFFF0000, 0xFF000080, 0xFFFF00FF, 0xFF008000, 0xFF545454,
+                                          0xFF0000FF, 0xFF0080FF, 0xFF804000, 0xFFFF8000, 0xFFA8A8A8, 0xFFFF8080,
+                                          0xFF00FF00, 0xFFFFFF00, 0xFF00FFFF, 0xFFFFFFFF };
+    auto rgb = [](std::uint32_t r, std::uint32_t g, std::uint32_t b) { return 0xFF000000u | r << 16 | g << 8 | b; };
+    switch (depth) {
+    case 1: return (m[py * (width / 8) + px / 8] >> (7 - px % 8)) & 1 ? 0xFFFFFFFFu : 0xFF000000u;
+    case 4: {
+        const std::uint8_t byte = m[py * (width / 2) + px / 2];
+        return palette[px % 2 ? byte & 0x0F : byte >> 4];
+    }
+    case 8: return rgb(m[py * width + px], m[py * width + px], m[py * width + px]);
+    case 16: return rgb(m[2 * (py * width + px) + 1], m[2 * (py * width + px) + 1], m[2 * (py * width + px) + 1]);
+    case 24: return rgb(m[3 * (py * width + px)], m[3 * (py * width + px) + 1], m[3 * (py * width + px) + 2]);
+    case 32: return rgb(m[4 * (py * width + px) + 1], m[4 * (py * width + px) + 2], m[4 * (py * width + px) + 3]);
+    }
+    return 0;
+}
+
+// The row loops (whole bytes, four pixels per shuffle at 24 bits, the tails) against the plain reading,
+// with random memory and widths whose rows do not end on a whole step.
+TEST_F(RenderTest, ImageMatchesTheMemoryEverywhere)
+{
+    struct Case {
+        std::int64_t depth;
+        std::int64_t width;
+    };
     std::mt19937 random(7);
-    for (const std::int64_t width : { 32, 33, 37 }) {
-        makeWindow(0, 24, width, 35);
+    for (const Case c : { Case { 1, 40 }, Case { 4, 36 }, Case { 8, 33 }, Case { 16, 35 }, Case { 24, 32 },
+                          Case { 24, 33 }, Case { 24, 37 }, Case { 32, 33 } }) {
+        makeWindow(0, c.depth, c.width, 35);
         change(0, [&](t_Window& w) {
             for (std::int64_t a = w.MemoryStart; a <= w.MemoryEnd; ++a)
                 VideoMemory[static_cast<std::size_t>(a)] = static_cast<std::uint8_t>(random());
         });
         platform::Image image;
         ASSERT_TRUE(t_WindowImage(0, image));
+        ASSERT_EQ(image.width, c.width);
         const t_Window w = entry(0);
-        for (std::int64_t i = 0; i < width * 35; ++i) {
-            const std::uint8_t* p = VideoMemory.data() + w.MemoryStart + 3 * i;
-            const std::uint32_t expected = 0xFF000000u | std::uint32_t { p[0] } << 16 | p[1] << 8 | p[2];
-            ASSERT_EQ(image.pixels[static_cast<std::size_t>(i)], expected) << "width " << width << " pixel " << i;
-        }
+        for (std::int64_t py = 0; py < 35; ++py)
+            for (std::int64_t px = 0; px < c.width; ++px)
+                ASSERT_EQ(image.pixels[static_cast<std::size_t>(py * c.width + px)],
+                          shown(VideoMemory.data() + w.MemoryStart, c.depth, c.width, px, py))
+                    << "depth " << c.depth << " width " << c.width << " pixel " << px << ", " << py;
     }
 }
 

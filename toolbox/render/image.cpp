@@ -100,16 +100,29 @@ void convertRow24(const std::uint8_t* src, std::uint32_t* out, std::int64_t widt
 void convertRow(std::int64_t depth, const std::uint8_t* src, std::uint32_t* out, std::int64_t width)
 {
     switch (depth) {
-    case 1:
-        for (std::int64_t px = 0; px < width; ++px)
+    case 1: {
+        // Whole bytes first, eight pixels each; then the pixels of a partial last byte.
+        std::int64_t px = 0;
+        for (; px + 8 <= width; px += 8) {
+            const std::uint8_t byte = src[px >> 3];
+            for (int bit = 0; bit < 8; ++bit)
+                out[px + bit] = (byte >> (7 - bit)) & 1 ? kPalettePixels[15] : kPalettePixels[0];
+        }
+        for (; px < width; ++px)
             out[px] = (src[px >> 3] >> (7 - (px & 7))) & 1 ? kPalettePixels[15] : kPalettePixels[0];
         break;
-    case 4:
-        for (std::int64_t px = 0; px < width; ++px) {
+    }
+    case 4: {
+        std::int64_t px = 0;
+        for (; px + 2 <= width; px += 2) {
             const std::uint8_t byte = src[px >> 1];
-            out[px] = kPalettePixels[(px & 1) ? byte & 0x0F : byte >> 4];
+            out[px] = kPalettePixels[byte >> 4];
+            out[px + 1] = kPalettePixels[byte & 0x0F];
         }
+        if (px < width)
+            out[px] = kPalettePixels[src[px >> 1] >> 4];
         break;
+    }
     case 8:
         for (std::int64_t px = 0; px < width; ++px)
             out[px] = argb(src[px], src[px], src[px]);
