@@ -174,8 +174,8 @@ void t_PrintSymbol(std::uint8_t n, std::uint8_t code, std::uint8_t color, std::i
                 if (px0 % 2 == 0 && fw % 2 == 0) {
                     // Whole bytes: two pixels at a time.
                     std::uint8_t* out = row + px0 / 2;
-                    for (std::int64_t s = 0; s < fw; s += 2)
-                        out[s / 2] = static_cast<std::uint8_t>(blend.index4[glyph[s]] << 4 | blend.index4[glyph[s + 1]]);
+                    for (const std::uint8_t *g = glyph, *end = glyph + fw; g != end; g += 2)
+                        *out++ = static_cast<std::uint8_t>(blend.index4[g[0]] << 4 | blend.index4[g[1]]);
                     break;
                 }
                 for (std::int64_t s = 0; s < fw; ++s) {
