@@ -8,6 +8,7 @@
 #include "toolbox/runtime/log.h"
 #include "toolbox/runtime/startup.h"
 #include "toolbox/runtime/threads.h"
+#include "toolbox/windows/placement.h"
 
 #include "ui_graphic_window.h"
 #include "ui_main_window.h"
@@ -62,6 +63,7 @@ AppDelegate::~AppDelegate()
 {
     m_backend.setCloseHandler({});
     m_backend.setResizeHandler({});
+    m_backend.forgetInterface();
 }
 
 void AppDelegate::loadInterface()
@@ -132,6 +134,8 @@ void AppDelegate::loadInterface()
     shareMenus(preferences);
     PreferencesWindow = preferences;
     connect(preferencesUi.okButton, &QPushButton::clicked, this, &AppDelegate::ButtonHandler);
+    // The only button of the preferences window puts it away, as its close box does.
+    connect(preferencesUi.okButton, &QPushButton::clicked, this, [] { t_WindowVisible(11, false); });
 
     m_backend.registerWindow(8, PasteboardWindow);
     m_backend.registerTextView(8, PasteboardTextView, PasteboardScrollView);

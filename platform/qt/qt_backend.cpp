@@ -136,6 +136,7 @@ QtBackend::QtBackend()
 
 QtBackend::~QtBackend()
 {
+    forgetInterface();
     if (hasBackend() && &platform::backend() == this)
         setBackend(nullptr);
 }
@@ -154,8 +155,10 @@ void QtBackend::registerWindow(int window, QMainWindow* mainWindow)
         return;
     s->window = mainWindow;
     mainWindow->installEventFilter(this);
-    if (QWidget* content = mainWindow->centralWidget())
+    if (QWidget* content = mainWindow->centralWidget()) {
+        s->content = content;
         content->installEventFilter(this);
+    }
 }
 
 void QtBackend::registerView(int view, GraphicView* graphicView)
@@ -182,6 +185,20 @@ void QtBackend::registerMenus(std::vector<QMenu*> menus)
     m_menus.clear();
     for (QMenu* menu : menus)
         m_menus.emplace_back(menu);
+}
+
+void QtBackend::forgetInterface()
+{
+    for (Slot& s : m_slots) {
+        if (s.window)
+            s.window->removeEventFilter(this);
+        if (s.content)
+            s.content->removeEventFilter(this);
+        if (s.view)
+            s.view->setClient(nullptr);
+        s = Slot {};
+    }
+    m_menus.clear();
 }
 
 void QtBackend::setCloseHandler(std::function<bool(int)> handler)
@@ -239,7 +256,7 @@ bool QtBackend::eventFilter(QObject* watched, QEvent* event)
             default:
                 break;
             }
-        } else if (watched == s.window->centralWidget()) {
+        } else if (watched == s.content.data()) {
             if (event->type() == QEvent::Resize) {
                 placeView(s);
             } else if (event->type() == QEvent::MouseButtonPress && s.view) {

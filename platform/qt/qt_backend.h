@@ -39,6 +39,8 @@ public:
     void registerView(int view, GraphicView* graphicView);
     void registerTextView(int window, QPlainTextEdit* textView, QWidget* scrollView);
     void registerMenus(std::vector<QMenu*> menus);
+    // Lets go of every window, view and menu; call before destroying them.
+    void forgetInterface();
     // Asked when the user closes window n; false keeps it open (the handler hides it instead).
     void setCloseHandler(std::function<bool(int)> handler);
     // Told after window n changed its size.
@@ -112,6 +114,7 @@ private:
         QPointer<GraphicView> view;
         QPointer<QPlainTextEdit> textView;
         QPointer<QWidget> scrollView;
+        QPointer<QWidget> content;
         std::optional<Rect> viewFrame; // y-up in the content area, re-applied when the content resizes
     };
 

@@ -83,4 +83,18 @@ TEST_F(PlacementTest, InitialisedGraphicWindowFitsImageBorderAndTitle)
     EXPECT_EQ(delegate.t_View01->geometry(), QRect(16, 16, 640, 400));
 }
 
+TEST_F(PlacementTest, SizingAnAuxiliaryMainWindowKeepsTheScrollViewItWasGiven)
+{
+    TitleBarHeight = 28;
+    backend.setWindowVisible(9, true);
+    backend.makeKeyWindow(9);
+    ASSERT_EQ(backend.mainWindowNumber(), 9);
+    runOnWorker([] { t_WindowSize(9, 100, 100, 600, 400); });
+    serveFor(200); // let any late resize notification arrive
+    EXPECT_EQ(backend.windowFrame(9).height, 428);
+    // The resize notification lays the window out first; the size's own rule comes last and stays.
+    EXPECT_EQ(backend.scrollViewFrame(9).width, 560);
+    EXPECT_EQ(backend.scrollViewFrame(9).height, 323);
+}
+
 } // namespace
