@@ -187,6 +187,16 @@ bool XvfbSession::startApplication(const std::string& dataFile)
     return m_application > 0;
 }
 
+bool XvfbSession::startProgram(const std::string& executable, const std::vector<std::string>& arguments)
+{
+    if (!ok() || m_application > 0)
+        return false;
+    std::vector<std::string> argv { executable };
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    m_application = spawn(argv, m_folder + "/app.out", m_folder + "/app.err");
+    return m_application > 0;
+}
+
 std::string XvfbSession::output() const
 {
     return readFile(m_folder + "/app.out");

@@ -27,6 +27,9 @@ public:
     // Starts <bundle>/kennenlernen --data <dataFile> (a file in folder() when empty); its standard
     // output and error go to files in folder().
     bool startApplication(const std::string& dataFile = {});
+    // Starts another program on this server in place of the bundle (a probe built from the shell);
+    // output, waiting and stopping work the same.
+    bool startProgram(const std::string& executable, const std::vector<std::string>& arguments = {});
     pid_t applicationPid() const { return m_application; }
     std::string dataFile() const { return m_dataFile; }
     std::string output() const;      // the application's standard output so far
