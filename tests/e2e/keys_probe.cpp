@@ -1,0 +1,55 @@
+// A stand-in for the program in the keyboard test under Xvfb: the real shell, backend and toolbox,
+// and a main routine that logs every key the program thread takes from the queue.
+#include "app/shell/app_delegate.h"
+#include "platform/qt/qt_backend.h"
+#include "toolbox/events/events.h"
+#include "toolbox/input/keywait.h"
+#include "toolbox/render/font.h"
+#include "toolbox/runtime/log.h"
+#include "toolbox/text/print.h"
+#include "toolbox/windows/placement.h"
+
+#include <QApplication>
+#include <QTimer>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+void probeRoutine()
+{
+    t_InitTextWindow(0, 24, 40, 10, 16, "MenloBold 16x32.font");
+    t_WindowCenter(0);
+    t_WindowFront(0);
+    t_Print(0, "Tasten:");
+    t_Log("keys_probe", "ready");
+    for (;;) {
+        t_GetKey(0);
+        const t_Event& e = LastKeyEvent;
+        t_Log("keys_probe", "Value = " + std::to_string(e.Value) + ", Index = " + std::to_string(e.Index)
+                                + ", Shift = " + std::to_string(e.ShiftPressed) + ", Window = "
+                                + std::to_string(e.Window));
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication application(argc, argv);
+    application.setQuitOnLastWindowClosed(false);
+    platform::qt::QtBackend backend;
+    platform::setBackend(&backend);
+    AppDelegate delegate(backend);
+    delegate.loadInterface();
+    delegate.applicationWillFinishLaunching();
+    QTimer::singleShot(0, &delegate, [&delegate] { delegate.applicationDidFinishLaunching(probeRoutine); });
+    // A forgotten probe must not outlive its test.
+    QTimer::singleShot(60000, &application, [] { QCoreApplication::exit(3); });
+    const int status = application.exec();
+    // The program thread still waits for a key: end without running destructors under its feet.
+    std::fflush(stdout);
+    std::_Exit(status);
+}

@@ -1,0 +1,138 @@
+// Keys typed with xdotool on a German layout reach the program thread as the toolbox's values: the
+// keys probe (the real shell with a routine that logs each key) runs on the session's X server.
+#include "xvfb_session.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+extern char** environ;
+
+namespace {
+
+using namespace std::chrono_literals;
+
+const std::string kProbe = std::string(KL_BUNDLE_DIR) + "/../KeysProbe.app/keys_probe";
+
+// The probe, started by this test on the session's display and ended by its process id.
+class Probe {
+public:
+    Probe(const XvfbSession& session, const std::string& output) : m_output(output)
+    {
+        std::vector<std::string> environment;
+        for (char** entry = environ; *entry; ++entry)
+            if (std::strncmp(*entry, "DISPLAY=", 8) != 0 && std::strncmp(*entry, "QT_QPA_PLATFORM=", 16) != 0)
+                environment.emplace_back(*entry);
+        environment.push_back("DISPLAY=" + session.display());
+        std::vector<char*> envp;
+        for (auto& entry : environment)
+            envp.push_back(entry.data());
+        envp.push_back(nullptr);
+        std::string program = kProbe;
+        char* argv[] = { program.data(), nullptr };
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_adddup2(&actions, 1, 2);
+        if (::posix_spawn(&m_pid, program.c_str(), &actions, nullptr, argv, envp.data()) != 0)
+            m_pid = -1;
+        posix_spawn_file_actions_destroy(&actions);
+    }
+
+    ~Probe()
+    {
+        if (m_pid <= 0)
+            return;
+        ::kill(m_pid, SIGKILL);
+        ::waitpid(m_pid, nullptr, 0);
+    }
+
+    bool started() const { return m_pid > 0; }
+
+    std::string output() const
+    {
+        std::ifstream in(m_output, std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    // The key lines logged so far.
+    std::vector<std::string> keys() const
+    {
+        std::vector<std::string> lines;
+        std::istringstream in(output());
+        for (std::string line; std::getline(in, line);)
+            if (line.rfind("keys_probe: Value", 0) == 0)
+                lines.push_back(line.substr(std::strlen("keys_probe: ")));
+        return lines;
+    }
+
+private:
+    std::string m_output;
+    pid_t m_pid { -1 };
+};
+
+template <typename Predicate>
+bool eventually(Predicate ready, std::chrono::milliseconds timeout = 20s)
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (ready())
+            return true;
+        std::this_thread::sleep_for(50ms);
+    }
+    return ready();
+}
+
+std::string line(int value, int index, bool shift)
+{
+    return "Value = " + std::to_string(value) + ", Index = " + std::to_string(index)
+        + ", Shift = " + (shift ? "1" : "0") + ", Window = 0";
+}
+
+} // namespace
+
+TEST(KeysUnderXvfb, GermanTextReturnAndArrowReachTheProgramThread)
+{
+    ASSERT_EQ(::access(kProbe.c_str(), X_OK), 0) << "build the keys probe first: " << kProbe;
+    XvfbSession session;
+    if (!session.ok())
+        GTEST_SKIP() << "no X server for end-to-end tests: " << session.error();
+    Probe probe(session, session.folder() + "/probe.out");
+    ASSERT_TRUE(probe.started());
+    ASSERT_TRUE(eventually([&] { return probe.output().find("keys_probe: ready") != std::string::npos; }))
+        << probe.output();
+    ASSERT_TRUE(eventually([&] { return session.visibleWindows("^KeysProbe$").size() == 1; }));
+    std::this_thread::sleep_for(300ms);
+    // Keys go to the window under the pointer: there is no window manager to give focus.
+    ASSERT_EQ(session.run({ "xdotool", "mousemove", "960", "600" }), 0);
+
+    ASSERT_TRUE(session.type("Jürgen Groß"));
+    ASSERT_TRUE(session.key("Return"));
+    ASSERT_TRUE(session.key("Left"));
+    // The dead key right of ß arrives with no characters: no input method may swallow it.
+    ASSERT_TRUE(session.key("dead_acute"));
+    ASSERT_TRUE(session.key("ctrl+s"));
+    ASSERT_TRUE(session.key("KP_Enter"));
+
+    const std::vector<std::string> expected = {
+        line('J', 38, true), line(0xFC, 33, false), line('r', 15, false), line('g', 5, false),
+        line('e', 14, false), line('n', 45, false), line(' ', 49, false), line('G', 5, true),
+        line('r', 15, false), line('o', 31, false), line(0xDF, 27, false), line(13, 36, false),
+        line(8, 123, false), line(180, 24, false), line(19, 1, false), line(13, 76, false),
+    };
+    EXPECT_TRUE(eventually([&] { return probe.keys().size() >= expected.size(); })) << probe.output();
+    std::this_thread::sleep_for(200ms); // nothing more may follow
+    EXPECT_EQ(probe.keys(), expected) << probe.output();
+}
