@@ -91,7 +91,8 @@ public:
     LogCapture(const LogCapture&) = delete;
     LogCapture& operator=(const LogCapture&) = delete;
 
-    std::vector<std::string> lines()
+    // The captured lines that start with `prefix`: background threads (the update loop) log too.
+    std::vector<std::string> lines(const std::string& prefix)
     {
         stop();
         std::vector<std::string> result;
@@ -99,7 +100,8 @@ public:
         std::string line;
         for (int c; (c = std::fgetc(m_file)) != EOF;) {
             if (c == '\n') {
-                result.push_back(line);
+                if (line.compare(0, prefix.size(), prefix) == 0)
+                    result.push_back(line);
                 line.clear();
             } else {
                 line.push_back(static_cast<char>(c));

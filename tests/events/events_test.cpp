@@ -142,7 +142,7 @@ TEST(ViewKeyDown, DropsKeysBeforeTheMemoryExists)
     LogCapture log;
     viewKeyDown(0, key(0, U"a"));
     EXPECT_TRUE(KeyEventQueue.empty());
-    EXPECT_TRUE(log.lines().empty());
+    EXPECT_TRUE(log.lines("viewKeyDown").empty());
 }
 
 TEST(ViewKeyDown, LogsUninitialisedWindowsAndHonoursIgnoreEvents)
@@ -151,7 +151,7 @@ TEST(ViewKeyDown, LogsUninitialisedWindowsAndHonoursIgnoreEvents)
     {
         LogCapture log;
         viewKeyDown(5, key(0, U"a"));
-        EXPECT_EQ(log.lines(), std::vector<std::string> { "viewKeyDown: Graphic window (5) not initialized." });
+        EXPECT_EQ(log.lines("viewKeyDown"), std::vector<std::string> { "viewKeyDown: Graphic window (5) not initialized." });
     }
     {
         ScreenLock lock(screenMutex());

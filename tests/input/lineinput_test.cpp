@@ -167,6 +167,6 @@ TEST(LineInputWindows, RefusesWindowsWithoutAField)
         EXPECT_EQ(t_InputForm(c.window, ">", "abc", false, 0, 25), "");
         t_InputEdit(c.window, 'a');
         t_InputInsert(c.window, 'a');
-        EXPECT_EQ(log.lines(), c.log);
+        EXPECT_EQ(log.lines("t_Input"), c.log);
     }
 }

@@ -104,7 +104,7 @@ TEST(MenuChoice, UninitialisedGraphicWindowLogsAndBeeps)
     const int before = beeps();
     LogCapture log;
     choose(item(213));
-    EXPECT_EQ(log.lines(), std::vector<std::string> { "t_MenuEventHandler: Window #0 not initialized." });
+    EXPECT_EQ(log.lines("t_MenuEventHandler"), std::vector<std::string> { "t_MenuEventHandler: Window #0 not initialized." });
     EXPECT_EQ(beeps(), before + 1);
     EXPECT_FALSE(backend().window(0).visible);
 }

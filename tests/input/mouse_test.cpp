@@ -97,7 +97,7 @@ TEST(MouseClick, LogsAndStartsTheProgramHandlerOnItsOwnThread)
     viewMouseDown(0, pressAt(26, 28), false);
     ASSERT_TRUE(eventually([] { return handlerCalls == 1; }));
     EXPECT_TRUE(handlerNamed);
-    EXPECT_EQ(log.lines(), (std::vector<std::string> {
+    EXPECT_EQ(log.lines("t_MouseEventHandler"), (std::vector<std::string> {
                                "t_MouseEventHandler: Graphic #0 window, X = 10, Y = 20",
                                "t_MouseEventHandler: Calling program mouse handler asynchronously.",
                            }));
@@ -113,7 +113,7 @@ TEST(MouseClick, FailuresQueueNothingButStillCallTheHandler)
     ASSERT_TRUE(eventually([] { return handlerCalls == 2; }));
     EXPECT_TRUE(MouseEventQueue.empty());
     EXPECT_FALSE(MouseEventPending);
-    EXPECT_EQ(log.lines(), (std::vector<std::string> {
+    EXPECT_EQ(log.lines("t_MouseEventHandler"), (std::vector<std::string> {
                                "t_MouseEventHandler: Unknown window, AbsX = 3, AbsY = -4",
                                "t_MouseEventHandler:  window, X = -3, Y = -3",
                                "t_MouseEventHandler: Calling program mouse handler asynchronously.",
@@ -130,7 +130,7 @@ TEST(MouseClick, ViewGatesUninitialisedAndIgnoringWindows)
     {
         LogCapture log;
         viewMouseDown(4, pressAt(1, 1), false);
-        EXPECT_EQ(log.lines(), std::vector<std::string> { "viewMouseDown: Graphic window (4) not initialized." });
+        EXPECT_EQ(log.lines("viewMouseDown"), std::vector<std::string> { "viewMouseDown: Graphic window (4) not initialized." });
     }
     {
         ScreenLock lock(screenMutex());
@@ -138,7 +138,8 @@ TEST(MouseClick, ViewGatesUninitialisedAndIgnoringWindows)
     }
     LogCapture log;
     viewMouseDown(0, pressAt(16, 48), false);
-    EXPECT_TRUE(log.lines().empty());
+    EXPECT_TRUE(log.lines("viewMouseDown").empty());
+    EXPECT_TRUE(log.lines("t_MouseEventHandler").empty());
     EXPECT_TRUE(MouseEventQueue.empty());
     std::this_thread::sleep_for(std::chrono::milliseconds(50)); // a handler would have been started by now
     EXPECT_EQ(handlerCalls, 0);
@@ -164,7 +165,7 @@ TEST(CloseBox, HidesTheWindowAndKeepsItsText)
     backend().setWindowVisible(9, true);
     LogCapture log;
     t_MouseEventPostCloseBoxClick(9);
-    EXPECT_EQ(log.lines(), std::vector<std::string> { "t_MouseEventPostCloseBoxClick: Window = 9" });
+    EXPECT_EQ(log.lines("t_MouseEventPostCloseBoxClick"), std::vector<std::string> { "t_MouseEventPostCloseBoxClick: Window = 9" });
     EXPECT_FALSE(backend().window(9).visible);
     EXPECT_EQ(backend().textViewText(9), "Druckzeile");
 }

@@ -11,6 +11,26 @@ std::atomic<bool> KeyEventPending { false };
 EventQueue<t_Event> KeyEventQueue { KeyEventPending };
 t_Event LastKeyEvent;
 
+namespace {
+std::mutex& lastKeyMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+} // namespace
+
+t_Event t_LastKeyEvent()
+{
+    std::lock_guard lock(lastKeyMutex());
+    return LastKeyEvent;
+}
+
+void t_SetLastKeyEvent(t_Event event)
+{
+    std::lock_guard lock(lastKeyMutex());
+    LastKeyEvent = std::move(event);
+}
+
 std::atomic<bool> MouseEventPending { false };
 EventQueue<t_Event> MouseEventQueue { MouseEventPending };
 
@@ -75,8 +95,9 @@ std::int64_t t_TakeKeyEvent()
     std::optional<t_Event> event = KeyEventQueue.takeOldest();
     if (!event)
         return -1;
-    LastKeyEvent = std::move(*event);
-    return LastKeyEvent.Value;
+    const std::int64_t value = event->Value;
+    t_SetLastKeyEvent(std::move(*event));
+    return value;
 }
 
 t_PauseResult t_CheckPause(std::int64_t pauseValue, bool wait)

@@ -82,9 +82,12 @@ private:
 
 extern std::atomic<bool> KeyEventPending;
 extern EventQueue<t_Event> KeyEventQueue;
-// The event most recently taken from KeyEventQueue. Written and read by the thread that takes keys
-// (the program thread).
+// The event most recently taken from KeyEventQueue. Read it directly on the thread that takes keys
+// (the program thread); other threads use t_LastKeyEvent(), which copies it under its lock.
 extern t_Event LastKeyEvent;
+t_Event t_LastKeyEvent();
+// Stores the taken event into LastKeyEvent under its lock.
+void t_SetLastKeyEvent(t_Event event);
 
 extern std::atomic<bool> MouseEventPending;
 extern EventQueue<t_Event> MouseEventQueue;

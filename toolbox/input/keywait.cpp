@@ -28,10 +28,11 @@ std::string t_GetKey(std::uint8_t window)
         std::optional<t_Event> event = KeyEventQueue.takeOldest();
         if (!event)
             continue;
-        LastKeyEvent = std::move(*event);
-        if (LastKeyEvent.Value < 0)
+        const std::int64_t value = event->Value;
+        t_SetLastKeyEvent(std::move(*event));
+        if (value < 0)
             continue;
-        return scalarString(LastKeyEvent.Value);
+        return scalarString(value);
     }
 }
 
