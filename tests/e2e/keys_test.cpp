@@ -125,12 +125,14 @@ TEST(KeysUnderXvfb, GermanTextReturnAndArrowReachTheProgramThread)
     ASSERT_TRUE(session.key("dead_acute"));
     ASSERT_TRUE(session.key("ctrl+s"));
     ASSERT_TRUE(session.key("KP_Enter"));
+    ASSERT_TRUE(session.key("ISO_Level3_Shift+e")); // AltGr-E: the euro sign, 164 in the table
 
     const std::vector<std::string> expected = {
         line('J', 38, true), line(0xFC, 33, false), line('r', 15, false), line('g', 5, false),
         line('e', 14, false), line('n', 45, false), line(' ', 49, false), line('G', 5, true),
         line('r', 15, false), line('o', 31, false), line(0xDF, 27, false), line(13, 36, false),
         line(8, 123, false), line(180, 24, false), line(19, 1, false), line(13, 76, false),
+        line(164, 14, false),
     };
     EXPECT_TRUE(eventually([&] { return probe.keys().size() >= expected.size(); })) << probe.output();
     std::this_thread::sleep_for(200ms); // nothing more may follow
