@@ -150,6 +150,26 @@ TEST(LineInputCopy, CopiesTheFieldWithEscapesUndone)
     EXPECT_EQ(entry(0).InputString, "x\x1b" "20AC\x1d");
 }
 
+TEST(LineInputCopy, ACursorSetOutsideTheTextIsKeptInside)
+{
+    openWindow(0);
+    ProgramRun<std::string> run([] {
+        t_InputForm(0, ">", "ab", true, 3, 25);
+        for (std::int64_t cursor : { 99, -7 }) {
+            {
+                ScreenLock lock(screenMutex());
+                WindowTable[0].InputCursorPos = cursor;
+            }
+            t_InputInsert(0, '-');
+            t_InputInsert(0, '1');
+        }
+        ScreenLock lock(screenMutex());
+        return WindowTable[0].InputString;
+    });
+    // Mode 3 takes "-" only at the start: at the far end it is dropped, at the clamped start it is not.
+    EXPECT_EQ(run.get(), "-1ab1");
+}
+
 TEST(LineInputWindows, RefusesWindowsWithoutAField)
 {
     const struct {

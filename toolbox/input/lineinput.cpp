@@ -64,6 +64,8 @@ Field loadField(std::uint8_t window)
     field.maxCharacters = entry.InputMaxCharacters;
     field.lastColumn = entry.TextLastColumn;
     field.finished = entry.InputFinished;
+    // A program may have set the cursor itself; editing must stay inside the text.
+    field.cursor = std::clamp<std::int64_t>(field.cursor, 0, field.length());
     return field;
 }
 
