@@ -34,6 +34,19 @@ TEST(Strings, CountsGraphemeClusters)
     EXPECT_EQ(t_Length("a\xff" "b"), 3);
 }
 
+TEST(Strings, AsciiShortcutSegmentsLikeTheUnicodeRules)
+{
+    // A trailing "é" sends the same text through the full segmentation.
+    const std::string eAcute = "\xc3\xa9";
+    for (const std::string ascii : { "abc", "\r\n", "\r\r\n", "\n\r", "a\r\nb\n\rc", "\x1b" "20AC\x1d", "\t \x7f\x01" }) {
+        auto full = graphemes(ascii + eAcute);
+        ASSERT_EQ(full.back(), eAcute) << ascii;
+        full.pop_back();
+        EXPECT_EQ(graphemes(ascii), full) << ascii;
+        EXPECT_EQ(t_Length(ascii), static_cast<std::int64_t>(full.size())) << ascii;
+    }
+}
+
 TEST(Strings, CharAtMidFromMid)
 {
     struct Case { std::string s; std::int64_t start; std::int64_t length; std::string expected; };

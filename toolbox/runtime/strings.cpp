@@ -4,6 +4,7 @@
 
 #include <utf8proc.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -68,6 +69,11 @@ std::string trimHorizontalSpace(const std::string& s)
     return fromScalars(scalars.substr(begin, end - begin));
 }
 
+bool isAscii(const std::string& s)
+{
+    return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
 bool isDigitCluster(const std::string& cluster)
 {
     return cluster.size() == 1 && cluster[0] >= '0' && cluster[0] <= '9';
@@ -124,6 +130,16 @@ std::string fromScalars(const std::u32string& s)
 std::vector<std::string> graphemes(const std::string& s)
 {
     std::vector<std::string> clusters;
+    if (isAscii(s)) {
+        // Between two ASCII characters every position is a boundary, except inside CR LF.
+        clusters.reserve(s.size());
+        for (std::size_t at = 0; at < s.size(); ++at) {
+            const std::size_t length = s[at] == '\r' && at + 1 < s.size() && s[at + 1] == '\n' ? 2 : 1;
+            clusters.push_back(s.substr(at, length));
+            at += length - 1;
+        }
+        return clusters;
+    }
     utf8proc_int32_t state = 0;
     char32_t previous = 0;
     std::size_t clusterStart = 0;
@@ -145,6 +161,12 @@ std::vector<std::string> graphemes(const std::string& s)
 
 std::int64_t t_Length(const std::string& s)
 {
+    if (isAscii(s)) {
+        std::int64_t pairs = 0;
+        for (std::size_t at = 1; at < s.size(); ++at)
+            pairs += s[at - 1] == '\r' && s[at] == '\n';
+        return static_cast<std::int64_t>(s.size()) - pairs;
+    }
     return static_cast<std::int64_t>(graphemes(s).size());
 }
 
