@@ -143,7 +143,6 @@ constexpr std::uint64_t kCommand = 1u << 20;
 constexpr std::uint64_t kNumericPad = 1u << 21;
 
 constexpr char32_t kF1Character = 63236;
-constexpr char32_t kHelpCharacter = 0xF746; // what the Help key delivers on the toolbox's home system
 
 } // namespace
 
@@ -212,8 +211,6 @@ KeyPress keyPressFromEvent(const QKeyEvent& event)
         press.characters = std::u32string(1, kF1Character + static_cast<char32_t>(key - Qt::Key_F1));
     } else if (key == Qt::Key_Backtab) {
         press.characters = U"\x19"; // Shift-Tab delivers its own control character
-    } else if (key == Qt::Key_Help || key == Qt::Key_Insert) {
-        press.characters = std::u32string(1, kHelpCharacter);
     } else if ((modifiers & Qt::ControlModifier) && key >= Qt::Key_A && key <= Qt::Key_Z) {
         // Control with a letter delivers its control character, also where Qt gives the letter or nothing.
         const bool letterOrNone = press.characters.empty()
