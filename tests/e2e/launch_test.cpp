@@ -93,4 +93,28 @@ TEST(Launch, InterruptWhileTheProgramWaitsForAKeyEndsTheProcess)
     EXPECT_NE(session.output().find("applicationWillTerminate: Called.\n"), std::string::npos);
 }
 
+TEST(Launch, BadCommandLineEndsWithAMessage)
+{
+    XvfbSession session;
+    if (!session.ok())
+        GTEST_SKIP() << "no X server for end-to-end tests: " << session.error();
+    const std::string bundle = std::string(KL_BUNDLE_DIR) + "/kennenlernen";
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string message;
+    };
+    const Case cases[] = {
+        { { "--data" }, "--data needs a file name" },
+        { { "--daten", "x" }, "unknown option --daten" },
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(session.startProgram(bundle, c.arguments));
+        const int status = session.waitForExit();
+        ASSERT_NE(status, -1) << c.message;
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << c.message;
+        EXPECT_NE(session.errorOutput().find(c.message), std::string::npos) << session.errorOutput();
+    }
+    EXPECT_EQ(session.output().find("applicationWillFinishLaunching"), std::string::npos);
+}
+
 } // namespace

@@ -237,6 +237,13 @@ int XvfbSession::stopApplication(int signal, std::chrono::milliseconds timeout)
     if (m_application <= 0)
         return -1;
     ::kill(m_application, signal);
+    return waitForExit(timeout);
+}
+
+int XvfbSession::waitForExit(std::chrono::milliseconds timeout)
+{
+    if (m_application <= 0)
+        return -1;
     const auto deadline = Clock::now() + timeout;
     int status = 0;
     while (Clock::now() < deadline) {

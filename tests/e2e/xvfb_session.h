@@ -39,6 +39,8 @@ public:
     // Sends a signal to the application and waits for it to end; returns its wait status or -1.
     int stopApplication(int signal, std::chrono::milliseconds timeout = std::chrono::seconds(10));
     bool applicationRunning();
+    // Waits for the application to end by itself; returns its wait status or -1 after the timeout.
+    int waitForExit(std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
     // Kernel names of the application's threads (/proc/<pid>/task/*/comm).
     std::vector<std::string> threadNames() const;
