@@ -1,5 +1,6 @@
 // Printing into window 0 as the program sets it up (24 bits, 1280 x 800, font 16 x 32, scrolling
-// area from line 3): 2,000 lines of 80 characters, each line wrapping and scrolling the area once.
+// area from line 3): 2,000 lines of 80 characters, each line wrapping and scrolling the area once,
+// and one long string of 100,000 such lines printed with a single t_Print.
 #include "platform/platform.h"
 #include "platform/recording/recording_backend.h"
 #include "toolbox/render/font.h"
@@ -91,6 +92,25 @@ void BM_Print2000Lines(benchmark::State& state)
     state.counters["scroll_share"] = scrollSeconds / printSeconds;
 }
 BENCHMARK(BM_Print2000Lines)->Unit(benchmark::kMillisecond);
+
+// The evaluation's case: one t_Print of far more lines than the area holds.
+void BM_PrintLongText(benchmark::State& state)
+{
+    if (!openWindowZero()) {
+        state.SkipWithError("window 0 could not be opened (is the bundle's font built?)");
+        return;
+    }
+    const auto copies = static_cast<int>(state.range(0)) / kLines;
+    const std::vector<std::string> block = lines();
+    std::string text;
+    for (int i = 0; i < copies; ++i)
+        for (const std::string& line : block)
+            text += line;
+    for (auto _ : state)
+        t_Print(0, text);
+    state.SetItemsProcessed(state.iterations() * copies * kLines * kColumns);
+}
+BENCHMARK(BM_PrintLongText)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_ScrollUpFullWidth(benchmark::State& state)
 {

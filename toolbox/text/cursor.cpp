@@ -4,6 +4,7 @@
 #include "toolbox/text/textwindow.h"
 #include "toolbox/windows/memory.h"
 
+#include <algorithm>
 #include <cstring>
 
 using text::textWindow;
@@ -266,6 +267,29 @@ void t_ScrollDown(std::uint8_t n)
         w->TextInverse = inverse;
     }
     blankLine(n, *w, first);
+}
+
+void text::scrollUpLines(std::uint8_t n, t_Window& w, std::int64_t count)
+{
+    if (count < 1)
+        return;
+    const std::int64_t first = w.TextFirstLine;
+    const std::int64_t last = w.TextLastLine;
+    const std::int64_t width = w.TextWidth;
+    const std::int64_t kept = std::max<std::int64_t>(0, last - first + 1 - count);
+    const std::int64_t lineBytes = w.BitDepth * w.Font.Height * w.Width / 8;
+    const auto line = [&](std::int64_t y) { return w.MemoryStart + lineBytes * (y - 1); };
+    const std::int64_t cells = width * kept;
+    t_MemoryMove(text::colourPlane(w) + width * (first - 1 + count), text::colourPlane(w) + width * (first - 1), cells);
+    t_MemoryMove(w.TextMemoryStart + width * (first - 1 + count), w.TextMemoryStart + width * (first - 1), cells);
+    t_MemoryMove(line(first + count), line(first), lineBytes * kept);
+    // A blanked line moves up with the bytes its glyphs leave alone (16 and 32 bits), and those
+    // come from the last line, which no scroll writes.
+    for (std::int64_t y = first + kept; y <= last; ++y) {
+        if (y < last)
+            t_MemoryMove(line(last), line(y), lineBytes);
+        blankLine(n, w, y);
+    }
 }
 
 void t_InvertRect(std::uint8_t n, std::int64_t left, std::int64_t top, std::int64_t right, std::int64_t bottom)

@@ -1,6 +1,7 @@
 #include "toolbox/text/print.h"
 
 #include "toolbox/events/events.h"
+#include "toolbox/render/font.h"
 #include "toolbox/render/glyph.h"
 #include "toolbox/runtime/log.h"
 #include "toolbox/runtime/sound.h"
@@ -11,6 +12,7 @@
 #include "toolbox/windows/placement.h"
 
 #include <array>
+#include <atomic>
 #include <cstdio>
 
 using text::textWindow;
@@ -21,6 +23,9 @@ constexpr std::uint8_t kPauseKey = 19; // Control-S
 constexpr std::uint8_t kUnknownCharacter = '?';
 constexpr std::int64_t kEscapeMode = 99;
 constexpr std::int64_t kNothing = -1;
+constexpr std::int64_t kRefused = -3;
+
+std::atomic<bool> longPrintPath { true };
 
 enum class Control : std::uint8_t {
     None,
@@ -111,6 +116,18 @@ const EscapeCommand* escapeCommand(std::int64_t c)
     return nullptr;
 }
 
+// Modes 1 and 2 draw some codes from other parts of the font.
+std::int64_t modeCode(std::int64_t mode, std::int64_t c)
+{
+    if (mode == 1 && c >= 32 && c <= 127)
+        return c + 128; // high: the font's upper half
+    if (mode == 2 && c >= 96 && c <= 127)
+        return c + 32; // alternate
+    if (mode == 2 && c >= 64 && c <= 95)
+        return c - 64;
+    return c;
+}
+
 // Writes an ISO 8859-1 code to standard output as the scalar of the same value.
 void writeToStandardOutput(std::uint8_t code)
 {
@@ -180,6 +197,120 @@ bool executesControls(std::uint8_t n)
     return WindowTable[n].TextDisplayMode < 3;
 }
 
+// The cursor of the long-print path's dry run; `scrolls` counts the area's scrolls so far.
+struct Pen {
+    std::int64_t x;
+    std::int64_t y;
+    std::int64_t mode;
+    std::int64_t scrolls { 0 };
+};
+
+void penDown(Pen& pen, const t_Window& w)
+{
+    if (++pen.y > w.TextLastLine) {
+        pen.y = w.TextLastLine;
+        ++pen.scrolls;
+    }
+}
+
+void penRight(Pen& pen, const t_Window& w)
+{
+    if (++pen.x > w.TextLastColumn) {
+        pen.x = w.TextFirstColumn;
+        penDown(pen, w);
+    }
+}
+
+// One code as the plain path treats it, moving only the pen: the code it draws, kNothing, or
+// kRefused for a code whose effect is more than a cursor move or a drawn cell.
+std::int64_t penStep(Pen& pen, std::int64_t c, const t_Window& w)
+{
+    if (c < 32 && pen.mode < 3) {
+        switch (kControls[static_cast<std::size_t>(c)]) {
+        case Control::None:
+            return kNothing;
+        case Control::Return:
+            pen.x = w.TextFirstColumn;
+            penDown(pen, w);
+            return kNothing;
+        case Control::CursorDown:
+            penDown(pen, w);
+            return kNothing;
+        case Control::CursorRight:
+            penRight(pen, w);
+            return kNothing;
+        case Control::ModeNormal:
+            pen.mode = 0;
+            return kNothing;
+        case Control::ModeHigh:
+            pen.mode = 1;
+            return kNothing;
+        case Control::ModeAlternate:
+            pen.mode = 2;
+            return kNothing;
+        default:
+            return kRefused;
+        }
+    }
+    // Escapes, and the codes that modes 3 and 4 show with a changed colour or inverse flag.
+    if (pen.mode == kEscapeMode || ((pen.mode == 3 || pen.mode == 4) && c < 32) || (pen.mode == 4 && c >= 256))
+        return kRefused;
+    const std::int64_t d = modeCode(pen.mode, c);
+    penRight(pen, w);
+    return d >= 256 ? kUnknownCharacter : d;
+}
+
+// Where the plain path's every draw lands in a whole cell of whole pixel rows and logs nothing, and
+// each scroll moves whole lines: then S scrolls are one move of S lines.
+bool longPrintFits(const t_Window& w)
+{
+    const std::int64_t fw = w.Font.Width;
+    const std::int64_t fh = w.Font.Height;
+    const std::int64_t d = w.BitDepth;
+    const bool depth = d == 1 || d == 4 || d == 8 || d == 16 || d == 24 || d == 32;
+    const auto memory = static_cast<std::int64_t>(VideoMemory.size());
+    return MemoryInitDone && w.Initialized && w.TextRedirectOutput == 1 && !w.ScrollLock
+        && w.Font.Format == kFontFormatGrey && depth && fw > 0 && fh > 0 && w.TextWidth > 0
+        && w.TextFirstColumn == 1 && w.TextLastColumn == w.TextWidth && fw * w.TextWidth == w.Width
+        && w.Width * d % 8 == 0 && w.TextFirstLine >= 1 && w.TextFirstLine <= w.TextLastLine
+        && w.TextLastLine <= w.TextHeight && fh * w.TextLastLine <= w.Height && w.TextHpos >= 1
+        && w.TextHpos <= w.TextWidth && w.TextVpos >= w.TextFirstLine && w.TextVpos <= w.TextLastLine
+        && w.MemoryStart >= 0 && w.MemoryStart + w.Width * d / 8 * w.Height <= memory && w.TextMemoryStart >= 0
+        && w.TextMemoryEnd < memory && (w.TextMemoryEnd - w.TextMemoryStart + 1) / 2 >= w.TextWidth * w.TextHeight;
+}
+
+// A long print scrolls most of its lines away: a dry run counts the scrolls, the old screen moves
+// once, and only the characters still visible at the end are drawn, at their final lines. False
+// (and nothing changed) where the plain path has to do it.
+template <typename Codes>
+bool printLong(std::uint8_t n, const Codes& codes)
+{
+    if (!longPrintPath || KeyEventPending) // a pending key may be the pause key: its test runs per line
+        return false;
+    ScreenLock lock(screenMutex());
+    t_Window& w = WindowTable[n];
+    if (!longPrintFits(w))
+        return false;
+    Pen pen { w.TextHpos, w.TextVpos, w.TextDisplayMode };
+    for (const auto code : codes)
+        if (penStep(pen, static_cast<std::int64_t>(code), w) == kRefused)
+            return false;
+    const std::int64_t scrolls = pen.scrolls;
+    text::scrollUpLines(n, w, scrolls);
+    pen = { w.TextHpos, w.TextVpos, w.TextDisplayMode };
+    for (const auto code : codes) {
+        const std::int64_t y = pen.y - (scrolls - pen.scrolls); // the line it ends on
+        const std::int64_t x = pen.x;
+        const std::int64_t d = penStep(pen, static_cast<std::int64_t>(code), w);
+        if (d >= 0 && y >= w.TextFirstLine)
+            t_PrintSymbol(n, static_cast<std::uint8_t>(d), w.TextColor, x, y);
+    }
+    w.TextHpos = pen.x;
+    w.TextVpos = pen.y;
+    w.TextDisplayMode = pen.mode;
+    return true;
+}
+
 template <typename Codes>
 void printCodes(std::uint8_t n, const Codes& codes)
 {
@@ -192,6 +323,10 @@ void printCodes(std::uint8_t n, const Codes& codes)
             t_Log("t_Print", "Window #" + std::to_string(n) + " has no text font.");
             return;
         }
+    }
+    if (printLong(n, codes)) {
+        t_CheckPause(kPauseKey, true);
+        return;
     }
     // The screen lock is taken per step: the bell, the border colour and the pause test call out.
     for (const auto code : codes) {
@@ -208,6 +343,11 @@ void printCodes(std::uint8_t n, const Codes& codes)
 }
 
 } // namespace
+
+void text::setLongPrintPath(bool on)
+{
+    longPrintPath = on;
+}
 
 void t_Print(std::uint8_t n, const std::string& s)
 {
@@ -365,15 +505,9 @@ t_DisplayResult t_ApplyDisplayMode(std::uint8_t n, std::int64_t c)
             return { -2, false, 0xF0 };
         result = { c, w->TextInverse, w->TextColor };
         switch (w->TextDisplayMode) {
-        case 1: // high: the font's upper half
-            if (c >= 32 && c <= 127)
-                result.Code = c + 128;
-            break;
-        case 2: // alternate
-            if (c >= 96 && c <= 127)
-                result.Code = c + 32;
-            else if (c >= 64 && c <= 95)
-                result.Code = c - 64;
+        case 1:
+        case 2:
+            result.Code = modeCode(w->TextDisplayMode, c);
             break;
         case 3: // controls shown inverse; the result keeps the flag from before, so only this cell
             if (c <= 31) {
