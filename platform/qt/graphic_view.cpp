@@ -33,16 +33,19 @@ GraphicView::GraphicView(QWidget* parent)
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-void GraphicView::paintEvent(QPaintEvent*)
+void GraphicView::paintEvent(QPaintEvent* event)
 {
-    if (!m_client || !m_client->image)
-        return;
     Rect drawingRect { 0, 0, double(width()), double(height()) };
-    if (!m_client->image(m_number, m_image, drawingRect, width(), height()))
+    const bool haveImage = m_client && m_client->image
+        && m_client->image(m_number, m_image, drawingRect, width(), height()) && m_image.width > 0
+        && m_image.height > 0
+        && m_image.pixels.size() >= static_cast<std::size_t>(m_image.width) * static_cast<std::size_t>(m_image.height);
+    if (!haveImage) {
+        // Nothing to show: the window's background shows through, as behind a view that draws nothing.
+        QPainter painter(this);
+        painter.fillRect(event->rect(), parentWidget() ? parentWidget()->palette().window() : palette().window());
         return;
-    if (m_image.width <= 0 || m_image.height <= 0
-        || m_image.pixels.size() < static_cast<std::size_t>(m_image.width) * static_cast<std::size_t>(m_image.height))
-        return;
+    }
     const QImage image(reinterpret_cast<const uchar*>(m_image.pixels.data()), m_image.width, m_image.height,
                        m_image.width * 4, QImage::Format_ARGB32);
     // The drawing rectangle is in view points with y up; Qt's y runs down.

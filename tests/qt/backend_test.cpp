@@ -240,15 +240,25 @@ TEST_F(QtBackendTest, ViewPaintsTheClientImageScaledSharply)
     }
 }
 
-TEST_F(QtBackendTest, ViewWithoutAnImageLeavesItsAreaAlone)
+TEST_F(QtBackendTest, ViewWithoutAnImageShowsTheWindowBackground)
 {
     GraphicView* view = addGraphicWindow(0);
     view->resize(3, 3);
-    ViewClient client;
-    client.image = [](int, Image&, Rect&, double, double) { return false; };
-    backend.setViewClient(client);
-    const QImage painted = paintView(*view, 1.0);
-    EXPECT_EQ(painted.pixel(1, 1), QColor(Qt::magenta).rgb());
+    backend.setWindowBackground(0, 84, 84, 84);
+    for (bool shortImage : { false, true }) {
+        ViewClient client;
+        client.image = [shortImage](int, Image& image, Rect&, double, double) {
+            if (!shortImage)
+                return false;
+            image.width = 3;
+            image.height = 3;
+            image.pixels.assign(2, 0xFFFFFFFFu); // too short: refused, not read past its end
+            return true;
+        };
+        backend.setViewClient(client);
+        const QImage painted = paintView(*view, 1.0);
+        EXPECT_EQ(painted.pixel(1, 1), qRgb(84, 84, 84)) << shortImage;
+    }
 }
 
 TEST_F(QtBackendTest, ViewHandsKeysAndMousePressesToTheClient)
