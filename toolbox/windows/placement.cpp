@@ -28,7 +28,8 @@ bool isAuxiliary(std::uint8_t n)
     return n >= 8 && n <= 10;
 }
 
-// A copy of graphic entry n taken under the lock, or nothing before the memory exists.
+// The geometry fields of graphic entry n (not its font), taken under the lock; nothing before the
+// memory exists.
 std::optional<t_Window> entrySnapshot(std::uint8_t n)
 {
     if (!isGraphic(n) || !MemoryInitDone)
