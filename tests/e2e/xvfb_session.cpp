@@ -86,11 +86,13 @@ XvfbSession::XvfbSession()
             m_error = "Xvfb cannot be started";
             return;
         }
-        // Ready once its socket is there; gone again when another server took the display first.
+        // Ready once its socket is there and the display's lock names this server: another test
+        // starting at the same moment may have taken the display first.
+        const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
         const auto deadline = Clock::now() + std::chrono::seconds(10);
         bool ready = false;
         while (Clock::now() < deadline && !ended(pid)) {
-            if (exists(socket)) {
+            if (exists(socket) && std::atoi(readFile(lock).c_str()) == pid) {
                 ready = true;
                 break;
             }
