@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMouseEvent>
 
 #include <gtest/gtest.h>
 
@@ -37,6 +38,20 @@ public:
         openWindow(0);
         m_view.setNumber(0);
         m_view.setClient(&m_client);
+    }
+
+    // Window 0 with a 160 x 32 image in a 16-pixel border fills a view of 192 x 64.
+    void openBordered()
+    {
+        t_InitWindow(0, 24, false, 160, 32, 16, 16, testFont(), true);
+        m_view.resize(192, 64);
+    }
+
+    void click(QPointF position, Qt::MouseButton button)
+    {
+        QMouseEvent event(QEvent::MouseButtonPress, position, m_view.mapToGlobal(position), button, button,
+                          Qt::NoModifier);
+        QApplication::sendEvent(&m_view, &event);
     }
 
     void send(QEvent::Type type, int qtKey, Qt::KeyboardModifiers modifiers, quint32 scanCode, const QString& text,
@@ -180,6 +195,23 @@ TEST(QtKeyEvents, ReleasesAndModifierKeysAloneQueueNothing)
     ASSERT_EQ(KeyEventQueue.size(), 1u);
     EXPECT_TRUE(KeyEventQueue.newest()->ShiftPressed);
     EXPECT_TRUE(KeyEventQueue.newest()->CapsLockPressed);
+}
+
+TEST(QtMouseEvents, ClicksInARealViewGiveImagePositions)
+{
+    KeyView view;
+    view.openBordered();
+    view.click({ 16, 16 }, Qt::LeftButton);   // the image's top-left pixel (Qt's y runs down)
+    view.click({ 175, 47 }, Qt::LeftButton);  // its bottom-right pixel
+    view.click({ 5, 60 }, Qt::RightButton);   // the left and the bottom border
+    const std::vector<t_Event> events = MouseEventQueue.events();
+    ASSERT_EQ(events.size(), 3u);
+    using Position = std::pair<std::int64_t, std::int64_t>;
+    EXPECT_EQ(Position(events[0].ClickX, events[0].ClickY), Position(0, 0));
+    EXPECT_EQ(Position(events[1].ClickX, events[1].ClickY), Position(159, 31));
+    EXPECT_EQ(Position(events[2].ClickX, events[2].ClickY), Position(-1, -2));
+    EXPECT_EQ(events[0].Index, 1);
+    EXPECT_EQ(events[2].Index, 2);
 }
 
 TEST(QtKeyMap, EveryLetterAndDigitHasItsOwnPosition)
