@@ -85,10 +85,18 @@ void AppDelegate::loadInterface()
     connect(m_quit, &QAction::triggered, this, &AppDelegate::quitRequested);
     for (QAction* action : taggedActions())
         connect(action, &QAction::triggered, this, &AppDelegate::MenuHandler);
-    auto shareMenus = [this](QMainWindow* window) {
+    // The shortcuts belong to every window too, so that they work where the menu bar is hidden
+    // (a graphic window without its title).
+    QList<QAction*> shortcuts;
+    for (QAction* action : main->findChildren<QAction*>())
+        if (!action->shortcut().isEmpty())
+            shortcuts << action;
+    auto shareMenus = [this, shortcuts](QMainWindow* window) {
         for (QMenu* menu : m_menus)
             window->menuBar()->addMenu(menu);
+        window->addActions(shortcuts);
     };
+    main->addActions(shortcuts);
 
     QPointer<GraphicView>* views[] = { &t_View00, &t_View01, &t_View02, &t_View03,
                                        &t_View04, &t_View05, &t_View06, &t_View07 };

@@ -16,6 +16,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -185,6 +186,23 @@ TEST_F(ShellTest, ChoosingAMenuItemRunsTheToolboxMenuHandler)
 
     action(QStringLiteral("Systemkonsole"))->trigger();
     EXPECT_TRUE(delegate.SystemConsoleWindow->isVisible());
+}
+
+TEST_F(ShellTest, ShortcutsWorkAlsoInAGraphicWindowWithoutItsTitle)
+{
+    startMemory();
+    for (bool titled : { true, false }) {
+        backend.setWindowTitleVisible(0, titled);
+        backend.setWindowVisible(0, true);
+        QMainWindow* window = backend.window(0);
+        QApplication::setActiveWindow(window);
+        ASSERT_TRUE(serveUntil([&] { return QApplication::activeWindow() == window; }));
+        const auto queued = MenuEventQueue.size();
+        QTest::keyClick(delegate.t_View00, Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
+        ASSERT_EQ(MenuEventQueue.size(), queued + 1) << "titled " << titled;
+        EXPECT_EQ(MenuEventQueue.newest()->ItemAction, 111);
+        EXPECT_EQ(MenuEventQueue.newest()->ItemKeyChar, "c");
+    }
 }
 
 TEST(AuxiliaryLayout, MarginsPerWindow)
