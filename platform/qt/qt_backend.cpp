@@ -45,7 +45,7 @@ QScreen* screenOf(const QWidget* widget)
 }
 
 // The toolbox's y axis starts at the bottom of the primary screen, whichever screen shows the window.
-double screenHeightOf(const QWidget*)
+double primaryScreenHeight()
 {
     const QScreen* screen = QGuiApplication::primaryScreen();
     return screen ? screen->geometry().height() : 0.0;
@@ -320,7 +320,7 @@ Rect QtBackend::windowFrame(int n)
 {
     return ui([&] {
         QMainWindow* w = window(n);
-        return w ? toolboxFrame(w->geometry(), screenHeightOf(w)) : Rect {};
+        return w ? toolboxFrame(w->geometry(), primaryScreenHeight()) : Rect {};
     });
 }
 
@@ -330,7 +330,7 @@ void QtBackend::setWindowFrame(int n, const Rect& frame)
         QMainWindow* w = window(n);
         if (!w)
             return;
-        const QRect geometry = qtGeometry(frame, screenHeightOf(w));
+        const QRect geometry = qtGeometry(frame, primaryScreenHeight());
         // Graphic windows are never resizable by the user: their image has a fixed size.
         if (n <= 7)
             w->setFixedSize(geometry.size());
