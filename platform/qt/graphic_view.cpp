@@ -46,8 +46,9 @@ void GraphicView::paintEvent(QPaintEvent* event)
         painter.fillRect(event->rect(), parentWidget() ? parentWidget()->palette().window() : palette().window());
         return;
     }
+    // The toolbox's pixels are always opaque: as RGB32 Qt copies them without blending.
     const QImage image(reinterpret_cast<const uchar*>(m_image.pixels.data()), m_image.width, m_image.height,
-                       m_image.width * 4, QImage::Format_ARGB32);
+                       m_image.width * 4, QImage::Format_RGB32);
     // The drawing rectangle is in view points with y up; Qt's y runs down.
     const QRectF target(drawingRect.x, height() - drawingRect.y - drawingRect.height, drawingRect.width,
                         drawingRect.height);
