@@ -208,15 +208,15 @@ KeyPress keyPressFromEvent(const QKeyEvent& event)
 
     press.characters = event.text().toStdU32String();
     if (key >= Qt::Key_F1 && key <= Qt::Key_F35) {
-        press.characters = std::u32string(1, kF1Character + static_cast<char32_t>(key - Qt::Key_F1));
+        press.characters.assign(1, kF1Character + static_cast<char32_t>(key - Qt::Key_F1));
     } else if (key == Qt::Key_Backtab) {
-        press.characters = U"\x19"; // Shift-Tab delivers its own control character
+        press.characters.assign(1, U'\x19'); // Shift-Tab delivers its own control character
     } else if ((modifiers & Qt::ControlModifier) && key >= Qt::Key_A && key <= Qt::Key_Z) {
         // Control with a letter delivers its control character, also where Qt gives the letter or nothing.
         const bool letterOrNone = press.characters.empty()
             || (press.characters.size() == 1 && press.characters[0] < 128 && std::isalpha(int(press.characters[0])));
         if (letterOrNone)
-            press.characters = std::u32string(1, static_cast<char32_t>(key - Qt::Key_A + 1));
+            press.characters.assign(1, static_cast<char32_t>(key - Qt::Key_A + 1));
     }
     return press;
 }

@@ -256,7 +256,9 @@ TEST(CheckPause, AMenuChoiceEndsTheWait)
     });
     while (!KeyEventQueue.empty())
         std::this_thread::yield();
-    MenuEventQueue.append(t_MenuEvent { 3 });
+    t_MenuEvent choice;
+    choice.Kind = 3;
+    MenuEventQueue.append(choice);
     program.join();
     EXPECT_TRUE(KeyEventQueue.empty());
 }
