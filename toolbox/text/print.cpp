@@ -26,6 +26,7 @@ constexpr std::int64_t kNothing = -1;
 constexpr std::int64_t kRefused = -3;
 
 std::atomic<bool> longPrintPath { true };
+std::atomic<std::int64_t> longPrintCount { 0 };
 
 enum class Control : std::uint8_t {
     None,
@@ -260,8 +261,8 @@ std::int64_t penStep(Pen& pen, std::int64_t c, const t_Window& w)
     return d >= 256 ? kUnknownCharacter : d;
 }
 
-// Where the plain path's every draw lands in a whole cell of whole pixel rows and logs nothing, and
-// each scroll moves whole lines: then S scrolls are one move of S lines.
+// Where the plain path's draws log nothing, each scroll moves whole lines and its blank line covers
+// every byte a glyph draws: then S scrolls are one move of S lines.
 bool longPrintFits(const t_Window& w)
 {
     const std::int64_t fw = w.Font.Width;
@@ -269,8 +270,10 @@ bool longPrintFits(const t_Window& w)
     const std::int64_t d = w.BitDepth;
     const bool depth = d == 1 || d == 4 || d == 8 || d == 16 || d == 24 || d == 32;
     const auto memory = static_cast<std::int64_t>(VideoMemory.size());
+    const bool blankDraws = fw > 0 && fh > 0 && w.Font.Start <= ' ' && w.Font.End >= ' '
+        && static_cast<std::int64_t>(w.Font.Data.size()) >= (' ' + 1) * fw * fh;
     return MemoryInitDone && w.Initialized && w.TextRedirectOutput == 1 && !w.ScrollLock
-        && w.Font.Format == kFontFormatGrey && depth && fw > 0 && fh > 0 && w.TextWidth > 0
+        && w.Font.Format == kFontFormatGrey && depth && blankDraws && w.TextWidth > 0
         && w.TextFirstColumn == 1 && w.TextLastColumn == w.TextWidth && fw * w.TextWidth == w.Width
         && w.Width * d % 8 == 0 && w.TextFirstLine >= 1 && w.TextFirstLine <= w.TextLastLine
         && w.TextLastLine <= w.TextHeight && fh * w.TextLastLine <= w.Height && w.TextHpos >= 1
@@ -308,6 +311,7 @@ bool printLong(std::uint8_t n, const Codes& codes)
     w.TextHpos = pen.x;
     w.TextVpos = pen.y;
     w.TextDisplayMode = pen.mode;
+    ++longPrintCount;
     return true;
 }
 
@@ -347,6 +351,11 @@ void printCodes(std::uint8_t n, const Codes& codes)
 void text::setLongPrintPath(bool on)
 {
     longPrintPath = on;
+}
+
+std::int64_t text::longPrints()
+{
+    return longPrintCount;
 }
 
 void t_Print(std::uint8_t n, const std::string& s)

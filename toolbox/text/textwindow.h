@@ -41,5 +41,7 @@ void scrollUpLines(std::uint8_t window, t_Window& w, std::int64_t count);
 
 // Off: every print goes character by character, for comparing the long-print path against it.
 void setLongPrintPath(bool on);
+// How many prints took the long path, so tests can tell which path ran.
+std::int64_t longPrints();
 
 } // namespace text
