@@ -24,6 +24,7 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTimer>
 
 #include <cmath>
 
@@ -63,6 +64,7 @@ AppDelegate::~AppDelegate()
 {
     m_backend.setCloseHandler({});
     m_backend.setResizeHandler({});
+    m_backend.setHideHandler({});
     m_backend.forgetInterface();
 }
 
@@ -174,6 +176,7 @@ void AppDelegate::loadInterface()
 
     m_backend.setCloseHandler([this](int window) { return windowShouldClose(window); });
     m_backend.setResizeHandler([this](int window) { windowDidResize(window); });
+    m_backend.setHideHandler([this](int window) { windowDidHide(window); });
 }
 
 std::vector<QAction*> AppDelegate::taggedActions() const
@@ -228,6 +231,20 @@ bool AppDelegate::windowShouldClose(int window)
 void AppDelegate::windowDidResize(int)
 {
     layoutAuxiliaryWindow(t_MainWindowNumber());
+}
+
+void AppDelegate::windowDidHide(int)
+{
+    // Looked at once the current turn is over, so that hiding all windows in a row counts as one.
+    QTimer::singleShot(0, this, [this] {
+        for (const auto& window : m_windows)
+            if (window->isVisible())
+                return;
+        if (MainWindow) {
+            MainWindow->show();
+            MainWindow->raise();
+        }
+    });
 }
 
 QMainWindow* AppDelegate::auxiliaryWindow(int window) const

@@ -50,6 +50,9 @@ public:
     bool windowShouldClose(int window);
     void windowWillClose(int) { }
     void windowDidResize(int window);
+    // Without a menu bar of the desktop's own, the last window put away would take every menu with it:
+    // the main window (with its menu bar) then comes back.
+    void windowDidHide(int window);
 
     // Pasteboard frame height minus its scroll view's height minus 20, at least 0.
     std::int64_t measureTitleBarHeight() const;

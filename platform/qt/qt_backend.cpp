@@ -211,6 +211,11 @@ void QtBackend::setResizeHandler(std::function<void(int)> handler)
     m_resizeHandler = std::move(handler);
 }
 
+void QtBackend::setHideHandler(std::function<void(int)> handler)
+{
+    m_hideHandler = std::move(handler);
+}
+
 QMainWindow* QtBackend::window(int window) const
 {
     if (window < 0 || window >= static_cast<int>(m_slots.size()))
@@ -252,6 +257,10 @@ bool QtBackend::eventFilter(QObject* watched, QEvent* event)
                 placeView(s);
                 if (m_resizeHandler)
                     m_resizeHandler(number);
+                break;
+            case QEvent::Hide:
+                if (m_hideHandler && !event->spontaneous())
+                    m_hideHandler(number);
                 break;
             default:
                 break;

@@ -45,6 +45,8 @@ public:
     void setCloseHandler(std::function<bool(int)> handler);
     // Told after window n changed its size.
     void setResizeHandler(std::function<void(int)> handler);
+    // Told after window n was hidden, by any means.
+    void setHideHandler(std::function<void(int)> handler);
 
     QMainWindow* window(int window) const;
     int windowNumberOf(const QWidget* widget) const; // 255 when it is none of ours
@@ -130,6 +132,7 @@ private:
     std::unique_ptr<ViewClient> m_client;
     std::function<bool(int)> m_closeHandler;
     std::function<void(int)> m_resizeHandler;
+    std::function<void(int)> m_hideHandler;
     int m_lastMain { 255 };
     Beep m_beep;
 };

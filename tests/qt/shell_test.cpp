@@ -299,6 +299,22 @@ TEST_F(ShellTest, CloseBoxHidesTheWindowAndKeepsItsText)
     EXPECT_TRUE(delegate.VirtualPrinterWindow->isVisible());
 }
 
+TEST_F(ShellTest, PuttingAwayTheLastWindowBringsBackTheMenuBar)
+{
+    startMemory();
+    backend.setWindowVisible(0, true);
+    backend.setWindowVisible(9, true);
+    delegate.VirtualPrinterWindow->close();
+    serveFor(50);
+    EXPECT_FALSE(delegate.MainWindow->isVisible()); // another window still shows the menus
+
+    action(QStringLiteral("Alle Fenster ausblenden"))->trigger();
+    EXPECT_FALSE(backend.window(0)->isVisible());
+    EXPECT_TRUE(serveUntil([&] { return delegate.MainWindow->isVisible(); }));
+    EXPECT_FALSE(backend.window(0)->isVisible());
+    EXPECT_FALSE(delegate.VirtualPrinterWindow->isVisible());
+}
+
 TEST_F(ShellTest, LaunchNotificationsLogInOrderAndStartTheProgramThread)
 {
     std::atomic<bool> ran { false };
