@@ -8,4 +8,5 @@ build=${KL_BUILD_DIR:-build}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo ${KL_CMAKE_ARGS:-} >/dev/null
 cmake --build "$build"
 cd "$build"
+export LC_ALL=C.UTF-8
 ctest --output-on-failure -j"$(nproc)" ${KL_CTEST_ARGS:-}
