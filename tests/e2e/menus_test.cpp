@@ -27,15 +27,19 @@ TEST(Menus, ShortcutsCloseBoxAndTheWindowMenu)
         GTEST_SKIP() << "no X server for end-to-end tests: " << session.error();
     ASSERT_TRUE(session.startApplication());
     ASSERT_TRUE(session.waitForOutput("t_InitWindow: GraphicWindow #1 End.")) << session.output();
-    std::this_thread::sleep_for(500ms);
     const std::string screenTitle = "^Kennenlernen$";
     ASSERT_TRUE(eventually([&] { return session.visibleWindows(screenTitle).size() == 1; }));
+    ASSERT_TRUE(session.focus(session.visibleWindows(screenTitle).front()));
 
-    // Copy text (Ctrl+Shift+C): the title screen's text, lines ended by carriage returns.
-    ASSERT_TRUE(session.key("ctrl+shift+c"));
+    // Copy text (Ctrl+Shift+C): the title screen's text, lines ended by carriage returns. Asked
+    // again until the program has printed its prompt.
     std::string copied;
-    ASSERT_TRUE(eventually([&] { return (copied = session.clipboard()).rfind("Das Kennenlernen", 0) == 0; }))
-        << copied;
+    ASSERT_TRUE(eventually([&] {
+        session.key("ctrl+shift+c");
+        copied = session.clipboard();
+        return copied.find("<Esc> für Ende") != std::string::npos;
+    })) << copied;
+    EXPECT_EQ(copied.rfind("Das Kennenlernen", 0), 0u);
     EXPECT_NE(copied.find("\rDieses Programm sucht unter den Teilnehmern"), std::string::npos);
 
     // Show the pasteboard (Ctrl+Shift+P): it holds what was copied.
@@ -67,6 +71,7 @@ TEST(Menus, ShortcutsCloseBoxAndTheWindowMenu)
     session.screenshot(std::string(KL_E2E_OUTPUT_DIR) + "/menus-window-back.png");
 
     // Back in window 0, keys reach the program again.
+    ASSERT_TRUE(session.focus(session.visibleWindows(screenTitle).front()));
     ASSERT_TRUE(session.key("Return"));
     EXPECT_TRUE(eventually([&] {
         std::string text;

@@ -352,6 +352,11 @@ bool XvfbSession::windowGeometry(unsigned long window, int& x, int& y, int& widt
     return found == 4;
 }
 
+bool XvfbSession::focus(unsigned long window)
+{
+    return run({ "xdotool", "windowfocus", "--sync", std::to_string(window) }) == 0;
+}
+
 bool XvfbSession::requestClose(unsigned long window)
 {
     xcb_connection_t* connection = xcb_connect(display().c_str(), nullptr);

@@ -55,6 +55,8 @@ public:
     std::vector<unsigned long> visibleWindows(const std::string& titlePattern);
     // Position and size of a window on the screen.
     bool windowGeometry(unsigned long window, int& x, int& y, int& width, int& height);
+    // Gives the window the keyboard focus (without a window manager nobody else does) and waits for it.
+    bool focus(unsigned long window);
     // What a close box does without a window manager: WM_DELETE_WINDOW to the window's client.
     bool requestClose(unsigned long window);
     // xclip: the clipboard's text ("" when it holds none).
