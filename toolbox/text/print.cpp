@@ -14,6 +14,7 @@
 #include <array>
 #include <atomic>
 #include <cstdio>
+#include <vector>
 
 using text::textWindow;
 
@@ -294,20 +295,39 @@ bool printLong(std::uint8_t n, const Codes& codes)
     t_Window& w = WindowTable[n];
     if (!longPrintFits(w))
         return false;
-    Pen pen { w.TextHpos, w.TextVpos, w.TextDisplayMode };
-    for (const auto code : codes)
-        if (penStep(pen, static_cast<std::int64_t>(code), w) == kRefused)
+    // Where each of the last lines began (code index and pen), counted with the scrolls: the
+    // visible lines are among them, so drawing starts there.
+    struct Mark {
+        std::size_t index;
+        Pen pen;
+    };
+    const Pen start { w.TextHpos, w.TextVpos, w.TextDisplayMode };
+    const auto lines = static_cast<std::size_t>(w.TextLastLine - w.TextFirstLine + 1);
+    std::vector<Mark> marks(lines);
+    Pen pen = start;
+    for (std::size_t i = 0; i < codes.size(); ++i) {
+        const std::int64_t scrolls = pen.scrolls;
+        const std::int64_t y = pen.y;
+        if (penStep(pen, static_cast<std::int64_t>(codes[i]), w) == kRefused)
             return false;
+        if (pen.y != y || pen.scrolls != scrolls)
+            marks[static_cast<std::size_t>(pen.y + pen.scrolls - w.TextFirstLine) % lines] = { i + 1, pen };
+    }
     const std::int64_t scrolls = pen.scrolls;
     text::scrollUpLines(n, w, scrolls);
-    pen = { w.TextHpos, w.TextVpos, w.TextDisplayMode };
-    for (const auto code : codes) {
+    const Pen end = pen;
+    Mark from { 0, start };
+    if (scrolls > start.y - w.TextFirstLine) // the first visible line began within the text
+        from = marks[static_cast<std::size_t>(scrolls) % lines];
+    pen = from.pen;
+    for (std::size_t i = from.index; i < codes.size(); ++i) {
         const std::int64_t y = pen.y - (scrolls - pen.scrolls); // the line it ends on
         const std::int64_t x = pen.x;
-        const std::int64_t d = penStep(pen, static_cast<std::int64_t>(code), w);
+        const std::int64_t d = penStep(pen, static_cast<std::int64_t>(codes[i]), w);
         if (d >= 0 && y >= w.TextFirstLine)
             t_PrintSymbol(n, static_cast<std::uint8_t>(d), w.TextColor, x, y);
     }
+    pen = end;
     w.TextHpos = pen.x;
     w.TextVpos = pen.y;
     w.TextDisplayMode = pen.mode;
