@@ -1,6 +1,6 @@
 // Printing into window 0 as the program sets it up (24 bits, 1280 x 800, font 16 x 32, scrolling
 // area from line 3): 2,000 lines of 80 characters, each line wrapping and scrolling the area once,
-// and one long string of 100,000 such lines printed with a single t_Print.
+// and one string of 100,000 such lines printed with a single t_Print.
 #include "platform/platform.h"
 #include "platform/recording/recording_backend.h"
 #include "toolbox/render/font.h"
@@ -8,6 +8,7 @@
 #include "toolbox/text/area.h"
 #include "toolbox/text/cursor.h"
 #include "toolbox/text/print.h"
+#include "toolbox/text/textwindow.h"
 #include "toolbox/windows/window.h"
 
 #include <benchmark/benchmark.h>
@@ -93,7 +94,8 @@ void BM_Print2000Lines(benchmark::State& state)
 }
 BENCHMARK(BM_Print2000Lines)->Unit(benchmark::kMillisecond);
 
-// The evaluation's case: one t_Print of far more lines than the area holds.
+// The evaluation's case: one t_Print of far more lines than the area holds, through the long-print
+// path (second argument 1) or character by character (0).
 void BM_PrintLongText(benchmark::State& state)
 {
     if (!openWindowZero()) {
@@ -106,11 +108,13 @@ void BM_PrintLongText(benchmark::State& state)
     for (int i = 0; i < copies; ++i)
         for (const std::string& line : block)
             text += line;
+    text::setLongPrintPath(state.range(1) == 1);
     for (auto _ : state)
         t_Print(0, text);
+    text::setLongPrintPath(true);
     state.SetItemsProcessed(state.iterations() * copies * kLines * kColumns);
 }
-BENCHMARK(BM_PrintLongText)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_PrintLongText)->Args({ 100000, 1 })->Args({ 100000, 0 })->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_ScrollUpFullWidth(benchmark::State& state)
 {
