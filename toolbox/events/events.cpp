@@ -39,16 +39,17 @@ EventQueue<t_MenuEvent> MenuEventQueue { MenuEventPending };
 
 namespace events_detail {
 
+// Never destroyed: a detached program thread may still wait on them while the process exits.
 std::mutex& signalMutex()
 {
-    static std::mutex mutex;
-    return mutex;
+    static auto* mutex = new std::mutex;
+    return *mutex;
 }
 
 std::condition_variable& signal()
 {
-    static std::condition_variable condition;
-    return condition;
+    static auto* condition = new std::condition_variable;
+    return *condition;
 }
 
 void notifyAppended()
