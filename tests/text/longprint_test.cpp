@@ -8,7 +8,9 @@
 #include "toolbox/text/textwindow.h"
 
 #include <algorithm>
+#include <chrono>
 #include <random>
+#include <thread>
 #include <tuple>
 
 using namespace texttest;
@@ -60,6 +62,10 @@ void prepare(const Screen& s, std::uint32_t seed)
     backend();
     t_InitWindow(0, s.depth, false, s.columns * s.fw + s.extraWidth, s.lines * s.fh + s.extraHeight, 0, 0,
                  tinyFont(s.fw, s.fh, s.fontStart, s.fontEnd), true);
+    // The update loop logs its start from its own thread: let that pass before output is compared.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!AutoUpdateRunning && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     ScreenLock lock(screenMutex());
     t_Window& w = WindowTable[0];
     ASSERT_TRUE(w.Initialized);
@@ -292,13 +298,15 @@ TEST(LongPrint, SameResultAsThePlainPathAtEveryDepth)
         }
 }
 
-TEST(LongPrint, PendingKeyTakesThePlainPath)
+// A queued key other than the pause key changes nothing at line ends and stays queued. (A queued
+// pause key stops the output at the first line end: see Print.CarriageReturnWaitsWhileOutputIsPaused.)
+TEST(LongPrint, QueuedKeyStaysQueued)
 {
     prepare({}, 5);
-    t_PostText("x"); // not the pause key: it stays queued through both prints
-    EXPECT_FALSE(expectSamePrint(repeated("Zeile\r", 20)));
-    EXPECT_EQ(t_TakeKeyEvent(), 'x');
+    t_PostText("x");
     EXPECT_TRUE(expectSamePrint(repeated("Zeile\r", 20)));
+    EXPECT_EQ(t_TakeKeyEvent(), 'x');
+    EXPECT_EQ(t_TakeKeyEvent(), -1);
 }
 
 TEST(LongPrint, RandomTextsOnRandomWindows)

@@ -14,6 +14,7 @@
 #include <array>
 #include <atomic>
 #include <cstdio>
+#include <optional>
 #include <vector>
 
 using text::textWindow;
@@ -289,8 +290,14 @@ bool longPrintFits(const t_Window& w)
 template <typename Codes>
 bool printLong(std::uint8_t n, const Codes& codes)
 {
-    if (!longPrintPath || KeyEventPending) // a pending key may be the pause key: its test runs per line
+    if (!longPrintPath)
         return false;
+    // The pause test at the first line end would stop the output there.
+    if (KeyEventPending) {
+        const std::optional<t_Event> newest = KeyEventQueue.newest();
+        if (newest && newest->Value == kPauseKey)
+            return false;
+    }
     ScreenLock lock(screenMutex());
     t_Window& w = WindowTable[n];
     if (!longPrintFits(w))
