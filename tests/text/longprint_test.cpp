@@ -4,6 +4,7 @@
 #include "text_fixture.h"
 
 #include "toolbox/events/events.h"
+#include "toolbox/text/area.h"
 #include "toolbox/text/print.h"
 #include "toolbox/text/textwindow.h"
 
@@ -56,7 +57,7 @@ struct Screen {
     std::uint8_t fontEnd = 255;
 };
 
-// Window 0 as the setup says, its pixels and text memory full of random bytes.
+// Window 0 as the screen says, its pixels and text memory full of random bytes.
 void prepare(const Screen& s, std::uint32_t seed)
 {
     backend();
@@ -95,11 +96,11 @@ auto textFields(const t_Window& w)
                     w.TextRedirectOutput, w.TextMemoryStart, w.TextMemoryEnd, w.RGBColor, w.RGBColorBorder);
 }
 
+// All but the update timing and VerticalBlank, which the update loop and the view write meanwhile.
 auto otherFields(const t_Window& w)
 {
     return std::tie(w.Initialized, w.Visible, w.IgnoreEvents, w.AutoUpdate, w.QuickUpdate, w.ScrollLock,
-                    w.VerticalBlank, w.UpdateStarted, w.UpdateFinished, w.UpdateDuration, w.RefreshRate, w.Window,
-                    w.View, w.DrawingRect.X, w.DrawingRect.Y, w.DrawingRect.Width, w.DrawingRect.Height,
+                    w.RefreshRate, w.Window, w.View, w.DrawingRect.X, w.DrawingRect.Y, w.DrawingRect.Width, w.DrawingRect.Height,
                     w.TitleHeight, w.BorderWidth, w.BorderHeight, w.BitDepth, w.Width, w.Height, w.DrawingMode,
                     w.PositionX, w.PositionY, w.MemoryStart, w.MemoryEnd, w.Font.HeaderSize, w.Font.Identifier,
                     w.Font.Format, w.Font.Size, w.Font.Start, w.Font.End, w.Font.Width, w.Font.Height,
@@ -307,6 +308,24 @@ TEST(LongPrint, QueuedKeyStaysQueued)
     EXPECT_TRUE(expectSamePrint(repeated("Zeile\r", 20)));
     EXPECT_EQ(t_TakeKeyEvent(), 'x');
     EXPECT_EQ(t_TakeKeyEvent(), -1);
+}
+
+// Window 0 as the program sets it up, with the bundle's font, and an evaluation-like text.
+TEST(LongPrint, ProgramWindowWithTheBundleFont)
+{
+    backend();
+    platform::setBundlePathForTesting(KL_BUNDLE_DIR);
+    t_InitTextWindow(0, 24, 80, 25, 16, "MenloBold 16x32.font");
+    ASSERT_TRUE(entry(0).Initialized);
+    ASSERT_EQ(entry(0).Font.Width, 16);
+    t_Header(0, "Das Kennenlernen", "Probe");
+    t_TextLine(0);
+    t_Area(0, 1, 3, 80, 25);
+    t_Print(0, "Auswertung");
+    std::string text;
+    for (int i = 0; i < 300; ++i)
+        text += "Teilnehmer " + std::to_string(i) + " äöü " + std::string(static_cast<std::size_t>(i % 90), '-') + "\r";
+    EXPECT_TRUE(expectSamePrint(text));
 }
 
 TEST(LongPrint, RandomTextsOnRandomWindows)
