@@ -100,7 +100,8 @@ auto textFields(const t_Window& w)
 auto otherFields(const t_Window& w)
 {
     return std::tie(w.Initialized, w.Visible, w.IgnoreEvents, w.AutoUpdate, w.QuickUpdate, w.ScrollLock,
-                    w.RefreshRate, w.Window, w.View, w.DrawingRect.X, w.DrawingRect.Y, w.DrawingRect.Width, w.DrawingRect.Height,
+                    w.RefreshRate, w.Window, w.View, w.DrawingRect.X, w.DrawingRect.Y, w.DrawingRect.Width,
+                    w.DrawingRect.Height,
                     w.TitleHeight, w.BorderWidth, w.BorderHeight, w.BitDepth, w.Width, w.Height, w.DrawingMode,
                     w.PositionX, w.PositionY, w.MemoryStart, w.MemoryEnd, w.Font.HeaderSize, w.Font.Identifier,
                     w.Font.Format, w.Font.Size, w.Font.Start, w.Font.End, w.Font.Width, w.Font.Height,
@@ -324,7 +325,8 @@ TEST(LongPrint, ProgramWindowWithTheBundleFont)
     t_Print(0, "Auswertung");
     std::string text;
     for (int i = 0; i < 300; ++i)
-        text += "Teilnehmer " + std::to_string(i) + " äöü " + std::string(static_cast<std::size_t>(i % 90), '-') + "\r";
+        text += "Teilnehmer " + std::to_string(i) + " äöü " + std::string(static_cast<std::size_t>(i % 90), '-')
+            + "\r";
     EXPECT_TRUE(expectSamePrint(text));
 }
 
