@@ -322,19 +322,17 @@ bool printLong(std::uint8_t n, const Codes& codes)
     }
     const std::int64_t scrolls = pen.scrolls;
     text::scrollUpLines(n, w, scrolls);
-    const Pen end = pen;
     Mark from { 0, start };
     if (scrolls > start.y - w.TextFirstLine) // the first visible line began within the text
         from = marks[static_cast<std::size_t>(scrolls) % lines];
-    pen = from.pen;
+    Pen drawing = from.pen;
     for (std::size_t i = from.index; i < codes.size(); ++i) {
-        const std::int64_t y = pen.y - (scrolls - pen.scrolls); // the line it ends on
-        const std::int64_t x = pen.x;
-        const std::int64_t d = penStep(pen, static_cast<std::int64_t>(codes[i]), w);
+        const std::int64_t y = drawing.y - (scrolls - drawing.scrolls); // the line it ends on
+        const std::int64_t x = drawing.x;
+        const std::int64_t d = penStep(drawing, static_cast<std::int64_t>(codes[i]), w);
         if (d >= 0 && y >= w.TextFirstLine)
             t_PrintSymbol(n, static_cast<std::uint8_t>(d), w.TextColor, x, y);
     }
-    pen = end;
     w.TextHpos = pen.x;
     w.TextVpos = pen.y;
     w.TextDisplayMode = pen.mode;

@@ -36,7 +36,8 @@ inline std::uint8_t cellColour(const t_Window& w, std::int64_t x, std::int64_t y
 }
 
 // The bytes `count` calls of t_ScrollUp leave, in one move. Only for a full-width area whose cells
-// fill the pixel rows exactly (see the long-print path in print.cpp); counts below 1 do nothing.
+// fill the pixel rows exactly and whose font draws the blank (the long-print path in print.cpp
+// checks it); counts below 1 do nothing.
 void scrollUpLines(std::uint8_t window, t_Window& w, std::int64_t count);
 
 // Off: every print goes character by character, for comparing the long-print path against it.
