@@ -136,7 +136,9 @@ std::pair<std::size_t, std::size_t> windowBytes()
 // Prints the text through each path from the same start; answers whether the long path ran.
 bool expectSamePrint(const std::string& text)
 {
-    const auto [low, high] = windowBytes();
+    const std::pair<std::size_t, std::size_t> range = windowBytes();
+    const std::size_t low = range.first;
+    const std::size_t high = range.second;
     std::vector<std::uint8_t> startMemory;
     t_Window startEntry;
     {
