@@ -9,9 +9,7 @@
 #include "toolbox/text/textwindow.h"
 
 #include <algorithm>
-#include <chrono>
 #include <random>
-#include <thread>
 #include <tuple>
 
 using namespace texttest;
@@ -63,10 +61,7 @@ void prepare(const Screen& s, std::uint32_t seed)
     backend();
     t_InitWindow(0, s.depth, false, s.columns * s.fw + s.extraWidth, s.lines * s.fh + s.extraHeight, 0, 0,
                  tinyFont(s.fw, s.fh, s.fontStart, s.fontEnd), true);
-    // The update loop logs its start from its own thread: let that pass before output is compared.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!AutoUpdateRunning && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    waitForUpdateLoop();
     ScreenLock lock(screenMutex());
     t_Window& w = WindowTable[0];
     ASSERT_TRUE(w.Initialized);
@@ -319,6 +314,7 @@ TEST(LongPrint, ProgramWindowWithTheBundleFont)
     backend();
     platform::setBundlePathForTesting(KL_BUNDLE_DIR);
     t_InitTextWindow(0, 24, 80, 25, 16, "MenloBold 16x32.font");
+    waitForUpdateLoop();
     ASSERT_TRUE(entry(0).Initialized);
     ASSERT_EQ(entry(0).Font.Width, 16);
     t_Header(0, "Das Kennenlernen", "Probe");

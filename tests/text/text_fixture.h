@@ -12,8 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace texttest {
@@ -58,11 +60,21 @@ inline platform::RecordingBackend& backend()
     return *instance;
 }
 
+// The first window starts the update loop, which logs its start from its own thread: wait for that
+// line so it never lands in a test's captured output.
+inline void waitForUpdateLoop()
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!AutoUpdateRunning && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
 // A window of columns x lines cells of the test font.
 inline void openWindow(std::uint8_t n, int columns, int lines, int depth = 24)
 {
     backend();
     t_InitWindow(n, depth, false, columns * kFW, lines * kFH, 0, 0, testFont(), true);
+    waitForUpdateLoop();
 }
 
 inline t_Window entry(std::uint8_t n)
