@@ -133,6 +133,7 @@ TEST(Strings, SpreadText)
         { "Titel", "(c)", 10, "Titel  (c)" }, { "ab", "cd", 5, "ab cd" }, { "ab", "cd", 4, "abcd" },
         { "ab", "cd", 3, "abc" }, { "ab", "cd", 0, "" }, { "ab", "cd", -2, "" },
         { aUmlaut, aUmlaut, 3, aUmlaut + " " + aUmlaut },
+        { "ab", "cd", std::numeric_limits<std::int64_t>::min(), "" }, // the gap must not wrap around
     };
     for (const auto& c : cases)
         EXPECT_EQ(t_SpreadText(c.left, c.right, c.width), c.expected) << c.left << "|" << c.right << " " << c.width;
@@ -164,6 +165,7 @@ TEST(Strings, FormatInteger)
         { 123456, ' ', 0, true, "123.456" }, { 42, 228, 4, false, aUmlaut + aUmlaut + "42" },
         { std::numeric_limits<std::int64_t>::min(), ' ', 0, true, "-9.223.372.036.854.775.808" },
         { std::numeric_limits<std::int64_t>::max(), ' ', 0, false, "9223372036854775807" },
+        { 5, '0', std::numeric_limits<std::int64_t>::min(), false, "5" }, // no shortfall, no overflow
     };
     for (const auto& c : cases)
         EXPECT_EQ(t_FormatInteger(c.value, c.fill, c.width, c.grouping), c.expected) << c.value;

@@ -269,11 +269,12 @@ Bytes t_RepeatByte(std::uint8_t byte, std::int64_t n)
 
 std::string t_SpreadText(const std::string& left, const std::string& right, std::int64_t width)
 {
+    if (width < 1)
+        return {};
+    // Width is at least 1 here and the lengths are sizes, so the difference cannot overflow.
     const std::int64_t gap = width - t_Length(left) - t_Length(right);
     if (gap >= 1)
         return left + std::string(static_cast<std::size_t>(gap), ' ') + right;
-    if (width < 1)
-        return {};
     const auto clusters = graphemes(left + right);
     return joinRange(clusters, 0, static_cast<std::size_t>(std::min<std::int64_t>(width, static_cast<std::int64_t>(clusters.size()))));
 }
@@ -322,7 +323,9 @@ std::string t_FormatInteger(std::int64_t value, std::int64_t fill, std::int64_t 
     }
     if (value < 0)
         digits.insert(digits.begin(), '-');
-    const std::int64_t missing = width - static_cast<std::int64_t>(digits.size());
+    const auto length = static_cast<std::int64_t>(digits.size());
+    // Compared before subtracting, so a very negative width cannot overflow.
+    const std::int64_t missing = width > length ? width - length : 0;
     if (missing > 0 && missing <= 32767 && isValidScalar(fill)) {
         const std::string filler = fromScalar(static_cast<char32_t>(fill));
         std::string padded;
