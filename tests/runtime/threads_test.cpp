@@ -86,6 +86,21 @@ TEST_F(Threads, ProgramThreadGetsTheRequestedStack)
     EXPECT_EQ(ProgramStackSize, std::int64_t { 1 } << 30);
 }
 
+TEST_F(Threads, FailedStartIsLoggedAndFreesTheSlot)
+{
+    // No address space holds a stack of 2^62 bytes, so the thread cannot be created.
+    std::atomic<bool> refused { false };
+    testing::internal::CaptureStdout();
+    startprocess([&] { refused = true; }, std::int64_t { 1 } << 62);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "startprocess: Thread could not be started.\n");
+    EXPECT_FALSE(StartPending);
+    // The next start does not wait for the routine that never ran.
+    std::atomic<bool> ran { false };
+    startprocess([&] { ran = true; }, 0);
+    ASSERT_TRUE(waitUntil([&] { return ran.load(); }));
+    EXPECT_FALSE(refused);
+}
+
 TEST_F(Threads, ThreadNumbers)
 {
     EXPECT_EQ(t_ThreadNumber(), 0); // the test's own thread was not started by the toolbox
