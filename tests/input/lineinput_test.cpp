@@ -128,10 +128,13 @@ TEST(LineInputPaste, ACharacterAbove255EndsTheInputAsItsEscape)
     openWindow(0);
     backend().setClipboardText("ab€c");
     type(U"\x16");
-    ProgramRun<std::string> run([] { return t_InputForm(0, ">", "", false, 0, 25); });
-    EXPECT_EQ(run.get(), "");
-    // The rest of the escape sequence stays queued as typed keys.
-    EXPECT_EQ(queuedValues(), (std::vector<std::int64_t> { '2', '0', 'A', 'C', 29, 'c' }));
+    ProgramRun<std::string> first([] { return t_InputForm(0, ">", "", false, 0, 25); });
+    EXPECT_EQ(first.get(), "");
+    // The rest of the escape sequence and of the line is not left for the next prompt to read.
+    EXPECT_TRUE(KeyEventQueue.empty());
+    type(U"ok\r");
+    ProgramRun<std::string> next([] { return t_InputForm(0, ">", "", false, 0, 25); });
+    EXPECT_EQ(next.get(), "ok");
 }
 
 TEST(LineInputCopy, CopiesTheFieldWithEscapesUndone)

@@ -247,9 +247,16 @@ void t_InputEdit(std::uint8_t window, std::int64_t key)
     case 21:
         ++field.cursor;
         break;
-    case 22: // paste: the pasteboard's first line arrives as typed keys
-        t_PostText(t_FirstLine(t_EscapeString(platform::backend().clipboardText())));
+    case 22: { // paste: the pasteboard's first line arrives as typed keys
+        std::string keys = t_FirstLine(t_EscapeString(platform::backend().clipboardText()));
+        // An Escape (the start of a character above 255) ends the field; what follows it would
+        // otherwise be read by the next prompt.
+        const std::size_t escape = keys.find('\x1b');
+        if (escape != std::string::npos)
+            keys.resize(escape + 1);
+        t_PostText(keys);
         break;
+    }
     case 24: { // cut to the start
         const std::int64_t cut = std::min(std::max<std::int64_t>(field.cursor, 0), length);
         field.text.erase(field.text.begin(), field.text.begin() + cut);
