@@ -66,6 +66,20 @@ std::int64_t t_EventTime()
     return static_cast<std::int64_t>(std::trunc(platform::absoluteTime() * 1000.0));
 }
 
+void setModifiers(t_Event& event, std::uint64_t flags)
+{
+    const std::uint64_t bits = flags >> 16;
+    event.Mods = static_cast<std::int64_t>(bits & 0xFFFF);
+    event.CapsLockPressed = bits & 1;
+    event.ShiftPressed = bits & 2;
+    event.ControlPressed = bits & 4;
+    event.OptionPressed = bits & 8;
+    event.CommandPressed = bits & 16;
+    event.NumericPadPressed = bits & 32;
+    event.HelpPressed = bits & 64;
+    event.FnPressed = bits & 128;
+}
+
 void viewKeyDown(std::uint8_t window, const platform::KeyPress& key)
 {
     if (!MemoryInitDone)

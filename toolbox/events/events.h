@@ -99,6 +99,9 @@ extern EventQueue<t_MenuEvent> MenuEventQueue;
 // Milliseconds since 1 January 2001 UTC, truncated toward zero.
 std::int64_t t_EventTime();
 
+// Mods and the eight modifier Booleans from the platform's modifier flags (bits 16 to 23).
+void setModifiers(t_Event& event, std::uint64_t flags);
+
 // Blocks the caller until `ready()` holds, waking on every queue append (and at least every 10 ms).
 template <class Ready>
 void t_WaitForEvents(Ready ready);

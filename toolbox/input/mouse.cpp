@@ -24,20 +24,6 @@ std::int64_t truncated(double value)
     return static_cast<std::int64_t>(std::trunc(std::clamp(value, -limit, limit)));
 }
 
-void fillModifiers(t_Event& event, std::uint64_t flags)
-{
-    const std::uint64_t bits = flags >> 16;
-    event.Mods = static_cast<std::int64_t>(bits & 0xFFFF);
-    event.CapsLockPressed = bits & 1;
-    event.ShiftPressed = bits & 2;
-    event.ControlPressed = bits & 4;
-    event.OptionPressed = bits & 8;
-    event.CommandPressed = bits & 16;
-    event.NumericPadPressed = bits & 32;
-    event.HelpPressed = bits & 64;
-    event.FnPressed = bits & 128;
-}
-
 } // namespace
 
 void viewMouseDown(std::uint8_t window, const platform::MousePress& press, bool right)
@@ -100,7 +86,7 @@ void t_MouseEventHandler(std::uint8_t window, const platform::MousePress& press,
                                              : (press.rightButton ? 2 : 1);
             event.ClickX = clickX;
             event.ClickY = clickY;
-            fillModifiers(event, press.modifierFlags);
+            setModifiers(event, press.modifierFlags);
             event.Window = window;
             event.Time = t_EventTime();
             MouseEventQueue.append(event);
