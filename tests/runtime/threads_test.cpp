@@ -2,6 +2,7 @@
 #include "toolbox/runtime/threads.h"
 
 #include "platform/recording/recording_backend.h"
+#include "wait_until.h"
 
 #include <gtest/gtest.h>
 
@@ -12,17 +13,6 @@
 #include <thread>
 
 namespace {
-
-bool waitUntil(const std::function<bool()>& condition)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
 
 class Threads : public testing::Test {
 protected:
