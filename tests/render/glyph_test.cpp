@@ -1,8 +1,11 @@
 // t_PrintSymbol: the blend at every bit depth, the text memory, and every refusal.
 #include "render_fixture.h"
 #include "toolbox/render/glyph.h"
+#include "toolbox/windows/palette.h"
 
+#include <algorithm>
 #include <array>
+#include <random>
 
 using namespace rendertest;
 
@@ -98,6 +101,97 @@ TEST_P(BlendTest, DrawsTheRampAndRecordsTheCell)
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryDepth, BlendTest, ::testing::ValuesIn(kBlendCases));
+
+// The glyph loops (whole bytes, four pixels per store, the tails) against the blend computed pixel by
+// pixel, with fonts whose cells do not start or end on a whole byte or store.
+TEST_F(RenderTest, GlyphMatchesThePlainBlendEverywhere)
+{
+    auto blend = [](int g, int ink, int paper, const auto& channel) {
+        return g * channel[static_cast<std::size_t>(ink)] / 255 + (255 - g) * channel[static_cast<std::size_t>(paper)] / 255;
+    };
+    auto nearest = [](int r, int g, int b) {
+        if (r == g && g == b) {
+            const int s = r + g + b;
+            return s < 192 ? 0 : s < 384 ? 5 : s < 576 ? 10 : 15;
+        }
+        auto distance = [&](std::size_t i) {
+            return (r - PaletteRed[i]) * (r - PaletteRed[i]) + (g - PaletteGreen[i]) * (g - PaletteGreen[i])
+                + (b - PaletteBlue[i]) * (b - PaletteBlue[i]);
+        };
+        int best = 0;
+        int bestDistance = std::min(65535, distance(0));
+        for (std::size_t i = 1; i < 16; ++i)
+            if (distance(i) < bestDistance) {
+                best = static_cast<int>(i);
+                bestDistance = distance(i);
+            }
+        return best;
+    };
+    std::mt19937 random(11);
+    for (const std::int64_t depth : { 1, 4, 8, 16, 24, 32 })
+        for (const std::int64_t fw : { 3, 5, 6, 7 }) {
+            t_Font font = tinyFont();
+            font.Width = fw;
+            font.Height = 3;
+            font.Data.resize(static_cast<std::size_t>(4 * fw * 3));
+            for (std::uint8_t& g : font.Data)
+                g = static_cast<std::uint8_t>(random());
+            makeWindow(5, depth, 48, 32, font);
+            change(5, [&](t_Window& w) {
+                for (std::int64_t a = w.MemoryStart; a <= w.MemoryEnd; ++a)
+                    VideoMemory[static_cast<std::size_t>(a)] = static_cast<std::uint8_t>(random());
+            });
+            std::vector<std::uint8_t> expected = graphicBlock(5);
+            const t_Window w = entry(5);
+            const auto colour = static_cast<std::uint8_t>(random());
+            const int ink = colour >> 4;
+            const int paper = colour & 15;
+            const std::int64_t cx = 3;
+            const std::int64_t cy = 2;
+            for (std::int64_t r = 0; r < 3; ++r)
+                for (std::int64_t s = 0; s < fw; ++s) {
+                    const int g = font.Data[static_cast<std::size_t>(kRampCode * fw * 3 + r * fw + s)];
+                    const int R = blend(g, ink, paper, PaletteRed);
+                    const int G = blend(g, ink, paper, PaletteGreen);
+                    const int B = blend(g, ink, paper, PaletteBlue);
+                    const std::int64_t px = (cx - 1) * fw + s;
+                    const std::int64_t py = (cy - 1) * 3 + r;
+                    const auto grey = [&](int i) { return (PaletteRed[static_cast<std::size_t>(i)] + PaletteGreen[static_cast<std::size_t>(i)] + PaletteBlue[static_cast<std::size_t>(i)]) / 3; };
+                    const auto Y = static_cast<std::uint8_t>(g * grey(ink) / 255 + (255 - g) * grey(paper) / 255);
+                    switch (depth) {
+                    case 1: {
+                        std::uint8_t& byte = expected[static_cast<std::size_t>(py * 6 + px / 8)];
+                        const auto mask = static_cast<std::uint8_t>(0x80 >> (px % 8));
+                        byte = (R + G + B) / 3 >= 128 ? byte | mask : byte & static_cast<std::uint8_t>(~mask);
+                        break;
+                    }
+                    case 4: {
+                        std::uint8_t& byte = expected[static_cast<std::size_t>(py * 24 + px / 2)];
+                        const auto index = static_cast<std::uint8_t>(nearest(R, G, B));
+                        byte = px % 2 ? static_cast<std::uint8_t>((byte & 0xF0) | index)
+                                      : static_cast<std::uint8_t>((byte & 0x0F) | index << 4);
+                        break;
+                    }
+                    case 8: expected[static_cast<std::size_t>(py * 48 + px)] = Y; break;
+                    case 16: expected[static_cast<std::size_t>(2 * (py * 48 + px) + 1)] = Y; break;
+                    case 24:
+                    case 32: {
+                        const std::int64_t size = depth / 8;
+                        const std::int64_t at = size * (py * 48 + px) + (depth == 32 ? 1 : 0);
+                        expected[static_cast<std::size_t>(at)] = static_cast<std::uint8_t>(R);
+                        expected[static_cast<std::size_t>(at + 1)] = static_cast<std::uint8_t>(G);
+                        expected[static_cast<std::size_t>(at + 2)] = static_cast<std::uint8_t>(B);
+                        break;
+                    }
+                    }
+                }
+            t_PrintSymbol(5, kRampCode, colour, cx, cy);
+            const std::vector<std::uint8_t> after = graphicBlock(5);
+            for (std::size_t i = 0; i < after.size(); ++i)
+                ASSERT_EQ(after[i], expected[i]) << "depth " << depth << " cell width " << fw << " byte " << i
+                                                 << " of " << w.MemoryEnd - w.MemoryStart + 1;
+        }
+}
 
 // Neighbouring pixels and the untouched bytes of a pixel keep their values.
 TEST_F(RenderTest, GlyphWritesOnlyItsOwnBits)
