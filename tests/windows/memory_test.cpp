@@ -246,7 +246,14 @@ TEST_F(WindowsTest, CompactionMovesTextBlocksAndKeepsHigherWindows)
     EXPECT_EQ(VideoMemory[static_cast<std::size_t>(after2.TextMemoryStart)], 'X');
     EXPECT_EQ(entry(1).MemoryEnd + 1, after2.TextMemoryStart);
     ASSERT_EQ(moves.size(), 2u);
-    EXPECT_EQ(moves[1].rfind("t_InitWindow: GraphicWindow #1 moving text block for win #2 $", 0), 0u);
+    auto range = [](std::int64_t start, std::int64_t end) { return t_HexText(start) + "..." + t_HexText(end); };
+    EXPECT_EQ(moves[0], "t_InitWindow: GraphicWindow #1 moving graphic block for win #2 $"
+                            + range(before2.MemoryStart, before2.MemoryEnd) + " to "
+                            + range(after2.MemoryStart, after2.MemoryEnd));
+    // The text block's new range keeps its "$".
+    EXPECT_EQ(moves[1], "t_InitWindow: GraphicWindow #1 moving text block for win #2 $"
+                            + range(before2.TextMemoryStart, before2.TextMemoryEnd) + " to $"
+                            + range(after2.TextMemoryStart, after2.TextMemoryEnd));
 }
 
 struct MessageCase {

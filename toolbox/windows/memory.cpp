@@ -309,59 +309,59 @@ void t_InitWindow(std::uint8_t n, std::int64_t bitDepth, bool autoUpdate, std::i
     bool taken = false;
     {
         ScreenLock lock(screenMutex());
-        // Another thread may have taken memory since the checks above, while the lock was free.
+        // Another thread may have taken memory since the checks above, while the lock was free: check
+        // again in the same hold of the lock that takes the blocks.
         taken = graphicSize > HighMemory - kReserve || (textSize > 0 && blockStart(HighMemory, graphicSize) - textSize < 0);
         free = HighMemory - kReserve;
+        if (!taken) {
+            t_Window& entry = WindowTable[n];
+            entry.UpdateStarted = 0;
+            entry.UpdateFinished = 0;
+            entry.VerticalBlank = true;
+            entry.IgnoreEvents = false;
+            entry.RefreshRate = 30;
+            entry.AutoUpdate = autoUpdate;
+            entry.QuickUpdate = true;
+            entry.ScrollLock = false;
+            entry.BitDepth = bitDepth;
+            entry.Width = width;
+            entry.Height = height;
+            entry.BorderWidth = borderWidth;
+            entry.BorderHeight = borderHeight;
+            entry.TitleHeight = titleVisible ? TitleBarHeight.load() : 0;
+            entry.RGBColor = t_PaletteColor(0);
+            entry.RGBColorBorder = t_PaletteColor(5);
+            entry.DrawingMode = 0;
+            entry.PositionX = 0;
+            entry.PositionY = 0;
+
+            std::tie(entry.MemoryStart, entry.MemoryEnd) = takeBlock(graphicSize);
+            memoryStart = entry.MemoryStart;
+
+            entry.TextWidth = columns;
+            entry.TextHeight = lines;
+            entry.TextFirstColumn = 1;
+            entry.TextLastColumn = columns;
+            entry.TextFirstLine = 1;
+            entry.TextLastLine = lines;
+            entry.TextHpos = 1;
+            entry.TextVpos = 1;
+            entry.TextColor = 0xC0;
+            entry.LoResOffsetX = 0;
+            entry.LoResOffsetY = 0;
+            entry.LoResMode = 0;
+            if (textSize > 0) {
+                std::tie(entry.TextMemoryStart, entry.TextMemoryEnd) = takeBlock(textSize);
+                textBlock = true;
+            } else {
+                entry.TextMemoryStart = -1;
+                entry.TextMemoryEnd = -1;
+            }
+        }
     }
     if (taken) {
         logNoGraphicMemory(n, free, width, height, bitDepth, graphicSize);
         return;
-    }
-    {
-        ScreenLock lock(screenMutex());
-        t_Window& entry = WindowTable[n];
-        entry.UpdateStarted = 0;
-        entry.UpdateFinished = 0;
-        entry.VerticalBlank = true;
-        entry.IgnoreEvents = false;
-        entry.RefreshRate = 30;
-        entry.AutoUpdate = autoUpdate;
-        entry.QuickUpdate = true;
-        entry.ScrollLock = false;
-        entry.BitDepth = bitDepth;
-        entry.Width = width;
-        entry.Height = height;
-        entry.BorderWidth = borderWidth;
-        entry.BorderHeight = borderHeight;
-        entry.TitleHeight = titleVisible ? TitleBarHeight.load() : 0;
-        entry.RGBColor = t_PaletteColor(0);
-        entry.RGBColorBorder = t_PaletteColor(5);
-        entry.DrawingMode = 0;
-        entry.PositionX = 0;
-        entry.PositionY = 0;
-
-        std::tie(entry.MemoryStart, entry.MemoryEnd) = takeBlock(graphicSize);
-        memoryStart = entry.MemoryStart;
-
-        entry.TextWidth = columns;
-        entry.TextHeight = lines;
-        entry.TextFirstColumn = 1;
-        entry.TextLastColumn = columns;
-        entry.TextFirstLine = 1;
-        entry.TextLastLine = lines;
-        entry.TextHpos = 1;
-        entry.TextVpos = 1;
-        entry.TextColor = 0xC0;
-        entry.LoResOffsetX = 0;
-        entry.LoResOffsetY = 0;
-        entry.LoResMode = 0;
-        if (textSize > 0) {
-            std::tie(entry.TextMemoryStart, entry.TextMemoryEnd) = takeBlock(textSize);
-            textBlock = true;
-        } else {
-            entry.TextMemoryStart = -1;
-            entry.TextMemoryEnd = -1;
-        }
     }
     logInit(n, " = " + std::to_string(width) + " x " + std::to_string(height) + " pixel x " + std::to_string(bitDepth)
                    + " bit = " + kilobytes(graphicSize) + "K video-memory = $" + t_HexText(memoryStart) + ".");
