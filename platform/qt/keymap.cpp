@@ -94,6 +94,10 @@ constexpr std::pair<int, int> kQtKeys[] = {
     { Qt::Key_Less, 50 }, { Qt::Key_Greater, 50 }, { Qt::Key_Bar, 50 },
     { Qt::Key_Comma, 43 }, { Qt::Key_Semicolon, 43 }, { Qt::Key_Period, 47 }, { Qt::Key_Colon, 47 },
     { Qt::Key_Minus, 44 }, { Qt::Key_Underscore, 44 },
+    // The AltGr layer; Qt names a key without a Qt::Key of its own by its character (the euro sign).
+    { Qt::Key_At, 12 }, { 0x20AC, 14 }, { Qt::Key_twosuperior, 19 }, { Qt::Key_threesuperior, 20 },
+    { Qt::Key_BraceLeft, 26 }, { Qt::Key_BracketLeft, 28 }, { Qt::Key_BracketRight, 25 },
+    { Qt::Key_BraceRight, 29 }, { Qt::Key_Backslash, 27 }, { Qt::Key_mu, 46 },
     { Qt::Key_Space, 49 }, { Qt::Key_Return, 36 }, { Qt::Key_Enter, 76 }, { Qt::Key_Tab, 48 },
     { Qt::Key_Backtab, 48 }, { Qt::Key_Backspace, 51 }, { Qt::Key_Escape, 53 }, { Qt::Key_Delete, 117 },
     { Qt::Key_Home, 115 }, { Qt::Key_End, 119 }, { Qt::Key_PageUp, 116 }, { Qt::Key_PageDown, 121 },

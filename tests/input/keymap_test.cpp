@@ -135,6 +135,9 @@ const QtKeyCase kQtKeyCases[] = {
     { "offscreen Delete", Qt::Key_Delete, kNo, kOffscreen, "\x7f", 117, 7 },
     { "offscreen Backspace", Qt::Key_Backspace, kNo, kOffscreen, "\b", 51, 127 },
     { "offscreen Down", Qt::Key_Down, kNo, kOffscreen, "", 125, 10, true },
+    { "offscreen AltGr-E euro", 0x20AC, Qt::GroupSwitchModifier, kOffscreen, QString::fromUtf8("€"), 14, 164 },
+    { "offscreen AltGr-Q at", Qt::Key_At, Qt::GroupSwitchModifier, kOffscreen, "@", 12, '@' },
+    { "offscreen AltGr-sharp s backslash", Qt::Key_Backslash, Qt::GroupSwitchModifier, kOffscreen, "\\", 27, '\\' },
 };
 
 class QtKeys : public ::testing::TestWithParam<QtKeyCase> { };
