@@ -74,19 +74,6 @@ const Blend& blendFor(std::uint8_t ink, std::uint8_t paper)
     return blends[pair];
 }
 
-std::int64_t bytesPerRow(std::int64_t depth, std::int64_t width)
-{
-    switch (depth) {
-    case 1: return width / 8;
-    case 4: return width / 2;
-    case 8: return width;
-    case 16: return 2 * width;
-    case 24: return 3 * width;
-    case 32: return 4 * width;
-    default: return 0;
-    }
-}
-
 void notInitialized(std::uint8_t n)
 {
     t_Log("t_PrintSymbol", "Window #" + std::to_string(n) + " not initialized.");

@@ -28,19 +28,6 @@ constexpr std::array<std::uint32_t, 16> kPalettePixels = [] {
     return pixels;
 }();
 
-std::int64_t bytesPerRow(std::int64_t depth, std::int64_t width)
-{
-    switch (depth) {
-    case 1: return width / 8;
-    case 4: return width / 2;
-    case 8: return width;
-    case 16: return 2 * width;
-    case 24: return 3 * width;
-    case 32: return 4 * width;
-    default: return 0;
-    }
-}
-
 std::uint32_t loadBigEndian32(const std::uint8_t* p)
 {
     std::uint32_t v;

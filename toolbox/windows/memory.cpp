@@ -60,15 +60,6 @@ std::pair<std::int64_t, std::int64_t> takeBlock(std::int64_t size)
     return { start, end };
 }
 
-std::int64_t bytesPerRow(std::int64_t depth, std::int64_t width)
-{
-    switch (depth) {
-    case 1: return width / 8;
-    case 4: return width / 2;
-    default: return width * (depth / 8);
-    }
-}
-
 bool supportedDepth(std::int64_t depth)
 {
     return depth == 1 || depth == 4 || depth == 8 || depth == 16 || depth == 24 || depth == 32;

@@ -101,6 +101,20 @@ struct t_Window {
     std::int64_t TextMemoryEnd { -1 };
 };
 
+// Bytes per row of graphic memory at a bit depth; 0 for a depth that no window is created with.
+constexpr std::int64_t bytesPerRow(std::int64_t depth, std::int64_t width)
+{
+    switch (depth) {
+    case 1: return width / 8;
+    case 4: return width / 2;
+    case 8: return width;
+    case 16: return 2 * width;
+    case 24: return 3 * width;
+    case 32: return 4 * width;
+    default: return 0;
+    }
+}
+
 constexpr std::size_t kVideoMemorySize = 0x100000F;
 constexpr std::int64_t kHighMemoryTop = 0xFFFFFF;
 constexpr int kGraphicWindowCount = 8;
