@@ -7,9 +7,9 @@
 #include "toolbox/windows/memory.h"
 #include "toolbox/windows/window.h"
 
-#include <gtest/gtest.h>
+#include "tests/windows/log_capture.h"
 
-#include <unistd.h>
+#include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdio>
@@ -19,62 +19,7 @@
 
 namespace rendertest {
 
-// Redirects file descriptor 1 into a temporary file until text() or lines() is called.
-class LogCapture {
-public:
-    LogCapture()
-    {
-        std::fflush(stdout);
-        m_file = std::tmpfile();
-        m_saved = ::dup(1);
-        ::dup2(::fileno(m_file), 1);
-    }
-    ~LogCapture()
-    {
-        stop();
-        std::fclose(m_file);
-    }
-    LogCapture(const LogCapture&) = delete;
-    LogCapture& operator=(const LogCapture&) = delete;
-
-    std::string text()
-    {
-        stop();
-        std::string all;
-        std::rewind(m_file);
-        for (int c; (c = std::fgetc(m_file)) != EOF;)
-            all.push_back(static_cast<char>(c));
-        return all;
-    }
-
-    // Lines that start with `prefix`.
-    std::vector<std::string> lines(const std::string& prefix)
-    {
-        std::vector<std::string> result;
-        const std::string all = text();
-        std::size_t from = 0;
-        for (std::size_t end; (end = all.find('\n', from)) != std::string::npos; from = end + 1) {
-            std::string line = all.substr(from, end - from);
-            if (line.compare(0, prefix.size(), prefix) == 0)
-                result.push_back(line);
-        }
-        return result;
-    }
-
-private:
-    void stop()
-    {
-        if (m_saved < 0)
-            return;
-        std::fflush(stdout);
-        ::dup2(m_saved, 1);
-        ::close(m_saved);
-        m_saved = -1;
-    }
-
-    std::FILE* m_file { nullptr };
-    int m_saved { -1 };
-};
+using screentest::LogCapture;
 
 // Glyph 1 of the tiny font: 4 x 2 grey levels chosen at the edges of every threshold and class.
 constexpr std::uint8_t kRamp[8] { 0, 64, 127, 128, 191, 192, 255, 63 };

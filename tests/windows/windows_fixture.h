@@ -7,9 +7,9 @@
 #include "toolbox/windows/memory.h"
 #include "toolbox/windows/window.h"
 
-#include <gtest/gtest.h>
+#include "tests/windows/log_capture.h"
 
-#include <unistd.h>
+#include <gtest/gtest.h>
 
 #include <cstdio>
 #include <string>
@@ -19,53 +19,7 @@ namespace windowstest {
 
 constexpr std::int64_t kTitleBar = 28;
 
-// Redirects file descriptor 1 into a temporary file until lines() is called.
-class LogCapture {
-public:
-    LogCapture()
-    {
-        std::fflush(stdout);
-        m_file = std::tmpfile();
-        m_saved = ::dup(1);
-        ::dup2(::fileno(m_file), 1);
-    }
-    ~LogCapture() { stop(); if (m_file) std::fclose(m_file); }
-    LogCapture(const LogCapture&) = delete;
-    LogCapture& operator=(const LogCapture&) = delete;
-
-    // The captured lines that start with `prefix` (all lines for an empty prefix).
-    std::vector<std::string> lines(const std::string& prefix = {})
-    {
-        stop();
-        std::vector<std::string> result;
-        std::rewind(m_file);
-        std::string line;
-        for (int c; (c = std::fgetc(m_file)) != EOF;) {
-            if (c != '\n') {
-                line.push_back(static_cast<char>(c));
-                continue;
-            }
-            if (line.compare(0, prefix.size(), prefix) == 0)
-                result.push_back(line);
-            line.clear();
-        }
-        return result;
-    }
-
-private:
-    void stop()
-    {
-        if (m_saved < 0)
-            return;
-        std::fflush(stdout);
-        ::dup2(m_saved, 1);
-        ::close(m_saved);
-        m_saved = -1;
-    }
-
-    std::FILE* m_file { nullptr };
-    int m_saved { -1 };
-};
+using screentest::LogCapture;
 
 // A font of 16 x 32 cells; only its size and non-empty data matter to the window layer.
 inline t_Font textFont(std::int64_t width = 16, std::int64_t height = 32)
