@@ -147,6 +147,7 @@ TEST(Strings, SplitItem)
         { "x", "x", "" }, { "a,,b", "a", ",b" }, { " \t a b \t,c", "a b", "c" }, { "' padded ',z", " padded ", "z" },
         { "'q' tail", "q", "" }, { "skip'new,x',y", "new,x", "y" },
         { "\xc2\xa0" "a" "\xc2\xa0" ",b", "a", "b" }, // no-break spaces are horizontal white space
+        { " a\xff ,b", "a\xff", "b" },                    // trimming keeps the bytes it does not drop
     };
     for (const auto& c : cases) {
         const auto [item, rest] = t_SplitItem(c.s);

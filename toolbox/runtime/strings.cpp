@@ -57,16 +57,21 @@ bool isHorizontalSpace(char32_t c)
     return c == U'\t' || (isValidScalar(c) && utf8proc_category(static_cast<utf8proc_int32_t>(c)) == UTF8PROC_CATEGORY_ZS);
 }
 
+// Whole characters are dropped, so what stays keeps its bytes (broken UTF-8 included).
 std::string trimHorizontalSpace(const std::string& s)
 {
-    const std::u32string scalars = toScalars(s);
+    const std::vector<std::string> clusters = graphemes(s);
+    auto isSpace = [](const std::string& cluster) {
+        char32_t scalar = 0;
+        return decodeScalar(cluster, 0, scalar) == cluster.size() && isHorizontalSpace(scalar);
+    };
     std::size_t begin = 0;
-    std::size_t end = scalars.size();
-    while (begin < end && isHorizontalSpace(scalars[begin]))
+    std::size_t end = clusters.size();
+    while (begin < end && isSpace(clusters[begin]))
         ++begin;
-    while (end > begin && isHorizontalSpace(scalars[end - 1]))
+    while (end > begin && isSpace(clusters[end - 1]))
         --end;
-    return fromScalars(scalars.substr(begin, end - begin));
+    return joinRange(clusters, begin, end);
 }
 
 bool isAscii(const std::string& s)
