@@ -217,6 +217,35 @@ TEST(QtMouseEvents, ClicksInARealViewGiveImagePositions)
     EXPECT_EQ(events[2].Index, 2);
 }
 
+TEST(QtKeyEvents, OptionLayerRowsByTheirGermanKeys)
+{
+    // Each key of the translation table pressed by its X11 key code with the character the table names.
+    const struct {
+        quint32 scanCode;
+        const char* text;
+        std::int64_t value;
+    } cases[] = {
+        { 38, "å", 176 }, { 39, "‚", 168 }, { 40, "∂", 173 }, { 41, "ƒ", 130 }, { 43, "ª", 131 },
+        { 53, "≈", 132 }, { 55, "√", 253 }, { 56, "∫", 222 }, { 25, "∑", 221 }, { 26, "€", 164 },
+        { 29, "Ω", 128 }, { 28, "†", 189 }, { 11, "“", 163 }, { 20, "¿", 166 }, { 19, "≠", 172 },
+        { 30, "", 175 },  { 34, "•", 184 }, { 31, "⁄", 129 }, { 33, "π", 240 }, { 33, "∏", 208 },
+        { 44, "º", 183 }, { 45, "∆", 254 }, { 47, "œ", 190 }, { 51, "‘", 180 }, { 59, "∞", 255 },
+        { 61, "–", 154 }, { 57, "", 126 },  { 60, "…", 191 }, { 94, "≤", 197 }, { 94, "≥", 198 },
+    };
+    KeyView view;
+    for (const auto& c : cases) {
+        KeyEventQueue.clear();
+        view.send(QEvent::KeyPress, Qt::Key_unknown, Qt::GroupSwitchModifier, c.scanCode, QString::fromUtf8(c.text));
+        ASSERT_EQ(KeyEventQueue.size(), 1u) << c.scanCode << " " << c.text;
+        EXPECT_EQ(KeyEventQueue.newest()->Value, c.value) << c.scanCode << " " << c.text;
+    }
+    // Control-Option-L redraws the field: control value 0.
+    KeyEventQueue.clear();
+    view.send(QEvent::KeyPress, Qt::Key_L, Qt::ControlModifier | Qt::AltModifier, 46, "\x0c");
+    ASSERT_EQ(KeyEventQueue.size(), 1u);
+    EXPECT_EQ(KeyEventQueue.newest()->Value, 0);
+}
+
 TEST(QtKeyMap, EveryLetterAndDigitHasItsOwnPosition)
 {
     // X11 key codes of the letter and digit rows; no two may share a virtual key code.
