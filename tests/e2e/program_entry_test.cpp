@@ -1,35 +1,21 @@
 // The real bundle under Xvfb with the German keyboard layout: xdotool enters one participant from the
 // title screen to the saved record, then Esc evaluates; screenshots of both screens are kept.
 #include "xvfb_session.h"
+#include "../program/stored_file.h"
 #include "../program/three_participants.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <thread>
 
 namespace {
 
-namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-const std::string kFileHead = "T0          :Kennenlernen\rF0         S:Name\rF1         S:Attribute\r";
-
-std::string record(int number, const std::string& name, const std::string& answers)
-{
-    return "R" + std::to_string(number) + "\r f0        S:" + name + "\r f1        S:" + answers + "\r";
-}
-
-std::string readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream content;
-    content << in.rdbuf();
-    return content.str();
-}
+using programtest::kFileHead;
+using programtest::readFile;
+using programtest::record;
 
 template <typename Predicate>
 bool eventually(Predicate ready, std::chrono::milliseconds timeout = 20s)
@@ -60,7 +46,7 @@ TEST(ProgramUnderXvfb, OneParticipantFromTheTitleScreenToTheSavedRecordThenTheEv
         GTEST_SKIP() << "no X server for end-to-end tests: " << session.error();
     const std::string dataFile = session.folder() + "/Kennenlernen-Daten.txt";
     const std::string stored = kFileHead + record(1, three::kAnnaName, three::kAnnaAnswers);
-    std::ofstream(dataFile, std::ios::binary) << stored;
+    programtest::writeFile(dataFile, stored);
     ASSERT_TRUE(session.startApplication(dataFile));
     // The store is appended right before the command prompt waits for its key.
     ASSERT_TRUE(session.waitForOutput("d_AppendDatabase:")) << session.output();

@@ -1,6 +1,7 @@
 // The program on its real program thread, driven by keys through the key queue: the command loop,
 // the list, the entry's rules, the saving and the whole run from three entries to the evaluation.
 #include "tests/program/program_run.h"
+#include "tests/program/stored_file.h"
 #include "tests/program/three_participants.h"
 
 #include <gtest/gtest.h>
@@ -8,7 +9,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,16 +18,13 @@ namespace fs = std::filesystem;
 using programtest::Answers;
 using programtest::ProgramRun;
 using programtest::questionnaireKeys;
+using programtest::kFileHead;
 using programtest::readFile;
+using programtest::record;
+using programtest::TempFolder;
+using programtest::writeFile;
 
 const std::string kCommandPrompt = "<Esc> für Ende, <Return> für weiter, <L> für Liste, <S> für Structure";
-const std::string kFileHead = "T0          :Kennenlernen\rF0         S:Name\rF1         S:Attribute\r";
-
-std::string record(int number, const std::string& name, const std::string& answers)
-{
-    return "R" + std::to_string(number) + "\r f0        S:" + name + "\r f1        S:" + answers + "\r";
-}
-
 std::string column40(const std::string& left, const std::string& right)
 {
     return left + std::string(39 - left.size(), ' ') + right;
@@ -41,22 +38,6 @@ const Answers kBernd { "Bernd", "Christ", "1980", "1", "1", "9x", "2", "1", "180
 // "7" is ignored at the second wish.
 const Answers kCarl { "Carl", "Dorn", "2000", "2", "29", "0", "2", "3", "175", "80", "2", "2", "2",
                       std::string(38, '4'), "1700" };
-
-struct TempFolder {
-    fs::path path;
-    TempFolder()
-    {
-        std::string pattern = (fs::temp_directory_path() / "kl-flow-XXXXXX").string();
-        path = ::mkdtemp(pattern.data());
-    }
-    ~TempFolder() { fs::remove_all(path); }
-    std::string file(const std::string& name = "Kennenlernen-Daten.txt") const { return (path / name).string(); }
-};
-
-void writeFile(const std::string& path, const std::string& content)
-{
-    std::ofstream(path, std::ios::binary) << content;
-}
 
 int lineIndex(const std::vector<std::string>& lines, const std::string& text, int from = 0)
 {

@@ -13,8 +13,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <thread>
 
 namespace programtest {
@@ -125,14 +123,6 @@ std::string questionnaireKeys(const Answers& a)
     return a.FirstName + "\r" + a.LastName + "\r" + a.Year + "\r" + a.Month + "\r" + a.Day + "\r" + a.Sex +
            a.Religion + a.Nationality + a.Height + "\r" + a.Weight + "\r" + a.MaritalStatus + a.Income +
            a.Colour + a.Statements + a.Wishes;
-}
-
-std::string readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream content;
-    content << in.rdbuf();
-    return content.str();
 }
 
 } // namespace programtest

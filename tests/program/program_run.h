@@ -61,6 +61,4 @@ struct Answers {
 };
 std::string questionnaireKeys(const Answers& answers);
 
-std::string readFile(const std::string& path);
-
 } // namespace programtest

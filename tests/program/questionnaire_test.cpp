@@ -3,27 +3,19 @@
 #include "app/program/program.h"
 #include "app/program/questionnaire.h"
 #include "store/store.h"
+#include "tests/program/stored_file.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <sys/stat.h>
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct TempFolder {
-    fs::path path;
-    TempFolder()
-    {
-        std::string pattern = (fs::temp_directory_path() / "kl-program-XXXXXX").string();
-        path = ::mkdtemp(pattern.data());
-    }
-    ~TempFolder() { fs::remove_all(path); }
-};
+using programtest::TempFolder;
 
 TEST(Questionnaire, FirstStartWithoutDataFile)
 {
@@ -50,10 +42,8 @@ TEST(Questionnaire, StoredParticipantsAreAppended)
     TempFolder folder;
     DataFilePath = (folder.path / "Kennenlernen-Daten.txt").string();
     const std::string answers = "19850403121168059234" + std::string(38, '3') + "011";
-    std::ofstream(DataFilePath, std::ios::binary)
-        << "T0          :Kennenlernen\rF0         S:Name\rF1         S:Attribute\r"
-           "R1\r f0        S:Anna Berg\r f1        S:" << answers << "\r"
-           "R2\r f0        S:Jörg Öztürk\r f1        S:" << answers << "\r";
+    programtest::writeFile(DataFilePath, programtest::kFileHead + programtest::record(1, "Anna Berg", answers) +
+                                             programtest::record(2, "Jörg Öztürk", answers));
     SetUpQuestionnaire();
     EXPECT_EQ(ParticipantCount, 2);
     EXPECT_EQ(d_GetData(ParticipantTable, 2, NameField), "Jörg Öztürk");

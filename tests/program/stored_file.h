@@ -1,0 +1,47 @@
+// The data file as the program writes it, and a scratch folder to keep it in.
+#pragma once
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace programtest {
+
+// The participant table's layout lines, as every saved data file starts.
+inline const std::string kFileHead = "T0          :Kennenlernen\rF0         S:Name\rF1         S:Attribute\r";
+
+// One participant's lines in the data file.
+inline std::string record(int number, const std::string& name, const std::string& answers)
+{
+    return "R" + std::to_string(number) + "\r f0        S:" + name + "\r f1        S:" + answers + "\r";
+}
+
+inline std::string readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
+
+inline void writeFile(const std::string& path, const std::string& content)
+{
+    std::ofstream(path, std::ios::binary) << content;
+}
+
+struct TempFolder {
+    std::filesystem::path path;
+    TempFolder()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "kl-program-XXXXXX").string();
+        path = ::mkdtemp(pattern.data());
+    }
+    ~TempFolder() { std::filesystem::remove_all(path); }
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+    std::string file(const std::string& name = "Kennenlernen-Daten.txt") const { return (path / name).string(); }
+};
+
+} // namespace programtest
