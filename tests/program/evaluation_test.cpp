@@ -1,6 +1,17 @@
-// The scoring and the result text, without a screen.
+// The scoring and the result text, without a screen; and what the window shows when there is too
+// little to evaluate.
 #include "app/program/evaluation.h"
+#include "app/program/program.h"
+#include "app/program/questionnaire.h"
+#include "platform/recording/recording_backend.h"
+#include "store/store.h"
 #include "tests/program/three_participants.h"
+#include "toolbox/render/font.h"
+#include "toolbox/render/image.h"
+#include "toolbox/runtime/strings.h"
+#include "toolbox/text/area.h"
+#include "toolbox/text/cursor.h"
+#include "toolbox/windows/window.h"
 
 #include <gtest/gtest.h>
 
@@ -134,6 +145,56 @@ TEST(EvaluationText, OnlyParticipantsWhoInsistOnTheOtherSexLeaveEmptyLists)
               "Auswertung für Ef Gh\r" + hyphens + "\r\r"
               "Je kleiner die Punktzahl, umso besser die Übereinstimmung.\r"
               "*: Es wird das andere Geschlecht bevorzugt.\r");
+}
+
+// Window 0's line l (absolute, from 1) without its trailing blanks.
+std::string windowLine(int l)
+{
+    const std::u32string cells = toScalars(t_GetScreen(0, ""));
+    std::string line = fromScalars(cells.substr(static_cast<std::size_t>(l - 1) * 80, 80));
+    line.erase(line.find_last_not_of(' ') + 1);
+    return line;
+}
+
+TEST(Evaluation, FewerThanTwoParticipantsOnlySayWhy)
+{
+    // Outlives the test: the update loop the window starts keeps calling it.
+    auto* backend = new platform::RecordingBackend;
+    backend->addAllWindows();
+    platform::setBackend(backend);
+    platform::setBundlePathForTesting(KL_BUNDLE_DIR);
+    t_InitTextWindow(0, 24, 80, 25, 16, "MenloBold 16x32.font");
+    t_Area(0, 1, 3, 80, 25);
+    DataFilePath = "/nonexistent/Kennenlernen-Daten.txt";
+    SetUpQuestionnaire();
+    backend->setClipboardText("vorher");
+
+    for (const int count : { 0, 1 }) {
+        for (int n = 0; n < count; ++n) {
+            const std::int64_t record = d_CreateRecord(ParticipantTable);
+            d_SetData(ParticipantTable, record, NameField, three::kAnnaName);
+            d_SetData(ParticipantTable, record, AttributeField, three::kAnnaAnswers);
+        }
+        ParticipantCount = d_RecordsInTable(ParticipantTable);
+        ASSERT_EQ(ParticipantCount, count);
+        ParticipantName = "Anna Berg";
+        t_CursorHome(0);
+        t_ClearEndOfWindow(0);
+
+        EvaluateParticipants();
+        EXPECT_EQ(windowLine(3), "Es müssen mindestens 2 Teilnehmer vorhanden sein,") << count;
+        EXPECT_EQ(windowLine(4), "um eine Auswertung erstellen zu können.") << count;
+        EXPECT_EQ(windowLine(5), "") << count;
+        {
+            // No line end after the second line.
+            ScreenLock lock(screenMutex());
+            EXPECT_EQ(WindowTable[0].TextVpos, 4) << count;
+            EXPECT_EQ(WindowTable[0].TextHpos, 40) << count;
+        }
+        // The entry loop goes on: the name is not "ende", and the clipboard keeps what it had.
+        EXPECT_EQ(ParticipantName, "Anna Berg") << count;
+        EXPECT_EQ(backend->clipboardText(), "vorher") << count;
+    }
 }
 
 } // namespace
