@@ -69,7 +69,8 @@ TEST(Launch, LogsInOrderRunsTheProgramThreadAndKeepsRunningAfterIt)
     ASSERT_TRUE(session.key("Escape"));
     ASSERT_TRUE(session.waitForOutput("t_QuitProgram: Quitting current thread with message in window #0."))
         << session.output();
-    for (int i = 0; i < 100 && contains(session.threadNames(), "Main Program"); ++i)
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (contains(session.threadNames(), "Main Program") && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_FALSE(contains(session.threadNames(), "Main Program"));
     std::this_thread::sleep_for(std::chrono::milliseconds(500));

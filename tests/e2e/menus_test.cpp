@@ -1,18 +1,23 @@
 // The real bundle's menus under Xvfb: shortcuts copy the screen and show the pasteboard, a close box
-// only hides window 0, and the "Fenster" menu, used with the mouse, brings it back.
+// only hides window 0, the "Fenster" menu, used with the mouse, brings it back, and "Beenden" quits.
 #include "xvfb_session.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
+#include <functional>
 #include <thread>
 
 namespace {
 
 using namespace std::chrono_literals;
 
+// Asks again until the condition holds; generous, since the tests share the machine with many others.
 bool eventually(const std::function<bool()>& condition)
 {
-    for (int i = 0; i < 150; ++i) {
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (std::chrono::steady_clock::now() < deadline) {
         if (condition())
             return true;
         std::this_thread::sleep_for(20ms);
@@ -57,8 +62,10 @@ TEST(Menus, ShortcutsCloseBoxAndTheWindowMenu)
     const unsigned long pasteboard = session.visibleWindows("^Zwischenablage$").front();
     int x = 0, y = 0, width = 0, height = 0;
     ASSERT_TRUE(session.windowGeometry(pasteboard, x, y, width, height));
+    const auto windows = session.applicationWindows().size();
     ASSERT_TRUE(session.click(x + 16, y + 10));
-    std::this_thread::sleep_for(300ms);
+    // The keys go to the menu only once it is open.
+    ASSERT_TRUE(eventually([&] { return session.applicationWindows().size() > windows; }));
     // Moving into a menu with the keys selects its first item; one step down is "Grafikfenster 0".
     ASSERT_TRUE(session.key("Right"));
     ASSERT_TRUE(session.key("Right"));
@@ -79,6 +86,13 @@ TEST(Menus, ShortcutsCloseBoxAndTheWindowMenu)
         text = session.clipboard();
         return text.find("Bitte den 1. Teilnehmer eingeben.") != std::string::npos;
     }));
+
+    // "Beenden" (Ctrl+Shift+Q) ends the application cleanly, through will-terminate.
+    ASSERT_TRUE(session.key("ctrl+shift+q"));
+    const int status = session.waitForExit();
+    ASSERT_NE(status, -1) << "still running after Beenden";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_NE(session.output().find("applicationWillTerminate: Called.\n"), std::string::npos);
 }
 
 } // namespace

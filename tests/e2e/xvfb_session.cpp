@@ -319,16 +319,30 @@ bool XvfbSession::screenshot(const std::string& path)
     return run({ "import", "-window", "root", path }) == 0;
 }
 
-std::vector<unsigned long> XvfbSession::visibleWindows(const std::string& titlePattern)
+std::vector<unsigned long> XvfbSession::searchWindows(const std::vector<std::string>& criteria) const
 {
+    std::vector<std::string> argv { "xdotool", "search", "--onlyvisible" };
+    argv.insert(argv.end(), criteria.begin(), criteria.end());
     std::string out;
     std::vector<unsigned long> windows;
-    if (run({ "xdotool", "search", "--onlyvisible", "--name", titlePattern }, &out) != 0)
+    if (run(argv, &out) != 0)
         return windows;
     std::istringstream in(out);
     for (unsigned long id = 0; in >> id;)
         windows.push_back(id);
     return windows;
+}
+
+std::vector<unsigned long> XvfbSession::visibleWindows(const std::string& titlePattern)
+{
+    return searchWindows({ "--name", titlePattern });
+}
+
+std::vector<unsigned long> XvfbSession::applicationWindows()
+{
+    if (m_application <= 0)
+        return {};
+    return searchWindows({ "--pid", std::to_string(m_application) });
 }
 
 bool XvfbSession::windowGeometry(unsigned long window, int& x, int& y, int& width, int& height)

@@ -35,12 +35,12 @@ public:
     std::string output() const;      // the application's standard output so far
     std::string errorOutput() const; // and its standard error
     // Waits until the output holds `text`; false after the timeout or when the application ended.
-    bool waitForOutput(const std::string& text, std::chrono::milliseconds timeout = std::chrono::seconds(10));
+    bool waitForOutput(const std::string& text, std::chrono::milliseconds timeout = std::chrono::seconds(30));
     // Sends a signal to the application and waits for it to end; returns its wait status or -1.
-    int stopApplication(int signal, std::chrono::milliseconds timeout = std::chrono::seconds(10));
+    int stopApplication(int signal, std::chrono::milliseconds timeout = std::chrono::seconds(30));
     bool applicationRunning();
     // Waits for the application to end by itself; returns its wait status or -1 after the timeout.
-    int waitForExit(std::chrono::milliseconds timeout = std::chrono::seconds(10));
+    int waitForExit(std::chrono::milliseconds timeout = std::chrono::seconds(30));
 
     // Kernel names of the application's threads (/proc/<pid>/task/*/comm).
     std::vector<std::string> threadNames() const;
@@ -53,6 +53,8 @@ public:
     bool click(int x, int y, int button = 1);
     // The visible top-level windows whose title matches the regular expression (xdotool search).
     std::vector<unsigned long> visibleWindows(const std::string& titlePattern);
+    // The application's visible windows, its open menus among them.
+    std::vector<unsigned long> applicationWindows();
     // Position and size of a window on the screen.
     bool windowGeometry(unsigned long window, int& x, int& y, int& width, int& height);
     // Gives the window the keyboard focus (without a window manager nobody else does) and waits for it.
@@ -68,6 +70,7 @@ public:
     int run(const std::vector<std::string>& argv, std::string* output = nullptr) const;
 
 private:
+    std::vector<unsigned long> searchWindows(const std::vector<std::string>& criteria) const;
     pid_t spawn(const std::vector<std::string>& argv, const std::string& out, const std::string& err) const;
 
     int m_display { 0 };
