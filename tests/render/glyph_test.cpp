@@ -349,6 +349,11 @@ TEST_F(RenderTest, SmallerFontCannotWriteBeyondTheTextBlock)
     const std::vector<std::uint8_t> before(VideoMemory.begin(), VideoMemory.begin() + w0.TextMemoryStart);
     t_PrintSymbol(0, 1, 0xF0, 32, 32); // inside the pixels, far beyond 8 x 16 cells
     EXPECT_TRUE(std::equal(before.begin(), before.end(), VideoMemory.begin()));
+    // A cell of no width passes every column: the cell's index must not overflow either.
+    small.Width = 0;
+    change(0, [&](t_Window& w) { w.Font = small; });
+    t_PrintSymbol(0, 1, 0xF0, INT64_MAX, 2);
+    EXPECT_TRUE(std::equal(before.begin(), before.end(), VideoMemory.begin()));
 }
 
 } // namespace

@@ -215,10 +215,11 @@ void t_PrintSymbol(std::uint8_t n, std::uint8_t code, std::uint8_t color, std::i
     }
 
     const std::int64_t half = (w.TextMemoryEnd - w.TextMemoryStart + 1) / 2;
-    const std::int64_t i = w.TextWidth * (y - 1) + (x - 1);
-    // After t_WindowFont with a smaller cell a coordinate can lie beyond the text grid: keep the
-    // write inside the window's own text block.
-    if (i < 0 || i >= half || static_cast<std::uint64_t>(w.TextMemoryEnd) >= VideoMemory.size())
+    // After t_WindowFont with a smaller cell (or one of no width, which passes every column) a
+    // coordinate can lie beyond the text grid: keep the write inside the window's own text block.
+    std::int64_t i = 0;
+    if (__builtin_mul_overflow(w.TextWidth, y - 1, &i) || __builtin_add_overflow(i, x - 1, &i) || i < 0
+        || i >= half || static_cast<std::uint64_t>(w.TextMemoryEnd) >= VideoMemory.size())
         return;
     VideoMemory[static_cast<std::size_t>(w.TextMemoryStart + i)] = code;
     VideoMemory[static_cast<std::size_t>(w.TextMemoryStart + half + i)] = static_cast<std::uint8_t>(ink * 16 + paper);
