@@ -2,12 +2,7 @@
 // pair, the result text, and printing it into window 0 with and without the scrolling.
 #include "app/program/evaluation.h"
 #include "app/program/program.h"
-#include "app/program/questionnaire.h"
-#include "platform/recording/recording_backend.h"
-#include "store/store.h"
-#include "toolbox/render/font.h"
-#include "toolbox/text/area.h"
-#include "toolbox/text/cursor.h"
+#include "tests/program/program_window.h"
 #include "toolbox/text/print.h"
 #include "toolbox/windows/window.h"
 
@@ -43,28 +38,11 @@ std::vector<Participant> generatedParticipants(int count)
     return participants;
 }
 
-// Window 0 as the program builds it, and the participant table filled once per process.
+// Window 0 as the program builds it, and the participant table filled with `count` participants.
 void prepareScreenAndStore(int count)
 {
-    static bool screenReady = false;
-    if (!screenReady) {
-        auto* backend = new platform::RecordingBackend;
-        backend->addAllWindows();
-        platform::setBackend(backend);
-        platform::setBundlePathForTesting(KL_BUNDLE_DIR);
-        t_InitTextWindow(0, 24, 80, 25, 16, "MenloBold 16x32.font");
-        t_Area(0, 1, 3, 80, 25);
-        DataFilePath = "/nonexistent/Kennenlernen-Daten.txt";
-        SetUpQuestionnaire();
-        screenReady = true;
-    }
-    d_DeleteTableRecords(ParticipantTable);
-    for (const Participant& p : generatedParticipants(count)) {
-        const std::int64_t record = d_CreateRecord(ParticipantTable);
-        d_SetData(ParticipantTable, record, NameField, p.Name);
-        d_SetData(ParticipantTable, record, AttributeField, p.Answers);
-    }
-    ParticipantCount = d_RecordsInTable(ParticipantTable);
+    programtest::programWindow();
+    programtest::storeParticipants(generatedParticipants(count));
 }
 
 void BM_Scoring(benchmark::State& state)

@@ -1,15 +1,10 @@
 // The scoring and the result text, without a screen; and what the window shows when there is too
 // little to evaluate.
 #include "app/program/evaluation.h"
-#include "app/program/program.h"
-#include "app/program/questionnaire.h"
-#include "platform/recording/recording_backend.h"
-#include "store/store.h"
+#include "tests/program/program_window.h"
 #include "tests/program/three_participants.h"
-#include "toolbox/render/font.h"
 #include "toolbox/render/image.h"
 #include "toolbox/runtime/strings.h"
-#include "toolbox/text/area.h"
 #include "toolbox/text/cursor.h"
 #include "toolbox/windows/window.h"
 
@@ -158,25 +153,12 @@ std::string windowLine(int l)
 
 TEST(Evaluation, FewerThanTwoParticipantsOnlySayWhy)
 {
-    // Outlives the test: the update loop the window starts keeps calling it.
-    auto* backend = new platform::RecordingBackend;
-    backend->addAllWindows();
-    platform::setBackend(backend);
-    platform::setBundlePathForTesting(KL_BUNDLE_DIR);
-    t_InitTextWindow(0, 24, 80, 25, 16, "MenloBold 16x32.font");
-    t_Area(0, 1, 3, 80, 25);
-    DataFilePath = "/nonexistent/Kennenlernen-Daten.txt";
-    SetUpQuestionnaire();
-    backend->setClipboardText("vorher");
+    platform::RecordingBackend& backend = programtest::programWindow();
+    backend.setClipboardText("vorher");
 
-    for (const int count : { 0, 1 }) {
-        for (int n = 0; n < count; ++n) {
-            const std::int64_t record = d_CreateRecord(ParticipantTable);
-            d_SetData(ParticipantTable, record, NameField, three::kAnnaName);
-            d_SetData(ParticipantTable, record, AttributeField, three::kAnnaAnswers);
-        }
-        ParticipantCount = d_RecordsInTable(ParticipantTable);
-        ASSERT_EQ(ParticipantCount, count);
+    for (const std::size_t count : { 0, 1 }) {
+        programtest::storeParticipants(std::vector<Participant>(count, { three::kAnnaName, three::kAnnaAnswers }));
+        ASSERT_EQ(ParticipantCount, static_cast<std::int64_t>(count));
         ParticipantName = "Anna Berg";
         t_CursorHome(0);
         t_ClearEndOfWindow(0);
@@ -193,7 +175,7 @@ TEST(Evaluation, FewerThanTwoParticipantsOnlySayWhy)
         }
         // The entry loop goes on: the name is not "ende", and the clipboard keeps what it had.
         EXPECT_EQ(ParticipantName, "Anna Berg") << count;
-        EXPECT_EQ(backend->clipboardText(), "vorher") << count;
+        EXPECT_EQ(backend.clipboardText(), "vorher") << count;
     }
 }
 
