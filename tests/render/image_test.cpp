@@ -122,6 +122,17 @@ TEST_F(RenderTest, NoImageWithoutAShownWindow)
     EXPECT_EQ(log.text(), "t_WindowImage: Graphic window #3 not initialized.\n");
 }
 
+TEST_F(RenderTest, NoImageOfADepthNoWindowHas)
+{
+    makeWindow(0, 8);
+    change(0, [](t_Window& w) { w.BitDepth = 2; });
+    platform::Image image;
+    LogCapture log;
+    EXPECT_FALSE(t_WindowImage(0, image));
+    EXPECT_EQ(log.text(), "t_WindowImage: Illegal bit depth.\n");
+    EXPECT_TRUE(image.pixels.empty());
+}
+
 TEST_F(RenderTest, ImageSetsTheTimingFields)
 {
     makeWindow(0, 24);
