@@ -4,7 +4,10 @@
 #include "platform/platform.h"
 #include "toolbox/runtime/strings.h"
 
+#include <cerrno>
 #include <cstdlib>
+#include <fcntl.h>
+#include <system_error>
 #include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -60,4 +63,30 @@ void setDataFileOverride(const std::string& path)
 {
     g_dataFileOverride = path;
     DataFilePath.clear();
+}
+
+int dataFileReadError(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ENOENT ? 0 : errno;
+    struct stat info {};
+    const bool folder = ::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode);
+    ::close(fd);
+    return folder ? EISDIR : 0;
+}
+
+std::string readErrorReason(int code)
+{
+    switch (code) {
+    case EACCES:
+    case EPERM:
+        return "Keine Berechtigung zum Lesen.";
+    case EISDIR:
+        return "Unter diesem Namen steht ein Ordner.";
+    case EIO:
+        return "Ein-/Ausgabefehler des Datenträgers.";
+    default:
+        return std::system_category().message(code) + " (Fehler #" + std::to_string(code) + ")";
+    }
 }

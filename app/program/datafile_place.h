@@ -16,3 +16,10 @@ DataFilePlace dataFilePlace(const std::string& override, const std::string& bund
 
 // Sets DataFilePath once; later calls keep it. Returns whether the file was relocated.
 bool resolveDataFilePath();
+
+// Why the data file cannot be read although it is there (a folder of that name, no permission, …),
+// as an errno code; 0 when it is readable or simply missing.
+int dataFileReadError(const std::string& path);
+
+// The reason of a read error in German.
+std::string readErrorReason(int code);

@@ -140,6 +140,20 @@ void MainRoutine()
         t_Print(window, DataFilePath);
         crs(window, 2);
     }
+    if (const int error = dataFileReadError(DataFilePath)) {
+        // The first save would replace every participant stored in a file we could not read.
+        t_Print(window, "Die Datendatei kann nicht gelesen werden!");
+        t_Cr(window);
+        t_Print(window, "Datei: " + DataFilePath);
+        t_Cr(window);
+        t_Print(window, "Grund: " + readErrorReason(error));
+        crs(window, 2);
+        t_Print(window, "Damit keine gespeicherten Teilnehmer verloren gehen, endet das Programm.");
+        t_Cr(window);
+        t_Print(window, "Bitte eine Taste drücken. ");
+        t_GetKey(window);
+        t_QuitProgram(0);
+    }
     SetUpQuestionnaire();
     if (commandLoop(window))
         entryLoop(window);

@@ -322,6 +322,28 @@ TEST(ProgramEntry, AFailedSaveIsShownAndTheParticipantGoesOutWithTheNextSave)
                                   record(2, three::kBerndName, three::kBerndAnswers));
 }
 
+TEST(ProgramFlow, AnUnreadableDataFileEndsTheProgramBeforeAnythingIsSaved)
+{
+    TempFolder folder;
+    // A folder in the data file's place cannot be read, and even root cannot write a file over it.
+    const fs::path blocked = folder.path / "Kennenlernen-Daten.txt";
+    fs::create_directory(blocked);
+    fs::create_directory(blocked / "inhalt");
+    ProgramRun run(blocked.string(), folder.path.string());
+    ASSERT_TRUE(run.settle());
+    EXPECT_TRUE(onScreen(run, "Die Datendatei kann nicht gelesen werden!")) << run.screen();
+    EXPECT_TRUE(onScreen(run, "Datei: " + blocked.string()));
+    EXPECT_TRUE(onScreen(run, "Grund: Unter diesem Namen steht ein Ordner."));
+    EXPECT_FALSE(onScreen(run, kCommandPrompt));
+    EXPECT_FALSE(run.ended());
+
+    run.type("\r");
+    ASSERT_TRUE(run.settle());
+    EXPECT_TRUE(run.ended());
+    EXPECT_TRUE(onScreen(run, "(Programm Ende)")) << run.screen();
+    EXPECT_TRUE(fs::is_directory(blocked / "inhalt"));
+}
+
 TEST(ProgramEntry, ARefusedEvaluationAfterTheListDoesNotEndTheProgram)
 {
     TempFolder folder;
