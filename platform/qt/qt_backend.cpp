@@ -154,6 +154,7 @@ void QtBackend::registerWindow(int window, QMainWindow* mainWindow)
     if (!s || !mainWindow)
         return;
     s->window = mainWindow;
+    s->watchedWindow = mainWindow;
     mainWindow->installEventFilter(this);
     if (QWidget* content = mainWindow->centralWidget()) {
         s->content = content;
@@ -190,8 +191,8 @@ void QtBackend::registerMenus(std::vector<QMenu*> menus)
 void QtBackend::forgetInterface()
 {
     for (Slot& s : m_slots) {
-        if (s.window)
-            s.window->removeEventFilter(this);
+        if (s.watchedWindow)
+            s.watchedWindow->removeEventFilter(this);
         if (s.content)
             s.content->removeEventFilter(this);
         if (s.view)
@@ -229,7 +230,7 @@ int QtBackend::windowNumberOf(const QWidget* widget) const
         return 255;
     const QWidget* top = widget->window();
     for (std::size_t n = 0; n < m_slots.size(); ++n)
-        if (m_slots[n].window && m_slots[n].window.data() == top)
+        if (!m_slots[n].watchedWindow.isNull() && m_slots[n].watchedWindow == top)
             return static_cast<int>(n);
     return 255;
 }
@@ -238,10 +239,13 @@ bool QtBackend::eventFilter(QObject* watched, QEvent* event)
 {
     for (std::size_t n = 0; n < m_slots.size(); ++n) {
         Slot& s = m_slots[n];
-        if (!s.window)
+        if (s.watchedWindow.isNull())
             continue;
         const int number = static_cast<int>(n);
-        if (watched == s.window.data()) {
+        if (watched == s.watchedWindow) {
+            // A window being destroyed still sends events (hide, children removed); they are none of ours.
+            if (!qobject_cast<QMainWindow*>(watched))
+                break;
             switch (event->type()) {
             case QEvent::Close:
                 // Windows are hidden, never closed: the handler decides what a close box does.
@@ -265,13 +269,13 @@ bool QtBackend::eventFilter(QObject* watched, QEvent* event)
             default:
                 break;
             }
-        } else if (watched == s.content.data()) {
+        } else if (watched == s.content) {
             if (event->type() == QEvent::Resize) {
                 placeView(s);
             } else if (event->type() == QEvent::MouseButtonPress && s.view) {
                 // A press on the border around the view still belongs to the view.
                 auto* mouse = static_cast<QMouseEvent*>(event);
-                const QPointF inView = s.view->mapFrom(s.window->centralWidget(), mouse->position());
+                const QPointF inView = s.view->mapFrom(s.content.data(), mouse->position());
                 s.view->forwardMousePress(inView, mouse->button(), mouse->buttons(), mouse->modifiers());
                 return true;
             }

@@ -113,6 +113,9 @@ protected:
 private:
     struct Slot {
         QPointer<QMainWindow> window;
+        // The same window as a plain QObject, for the event filter: while the window is being destroyed
+        // it is no QMainWindow any more, and `window` must not be read then.
+        QPointer<QObject> watchedWindow;
         QPointer<GraphicView> view;
         QPointer<QPlainTextEdit> textView;
         QPointer<QWidget> scrollView;

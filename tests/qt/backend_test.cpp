@@ -188,6 +188,28 @@ TEST_F(QtBackendTest, HiddenTitleDropsTheMenuStripAndTheFrameKeepsItsPlace)
     EXPECT_EQ(qt::titleHeightOf(*window), strip);
 }
 
+TEST_F(QtBackendTest, AWindowDestroyedWhileRegisteredIsAbsentAndNoConcernOfTheHandlers)
+{
+    addGraphicWindow(5);
+    addTextWindow(9);
+    int told = 0;
+    backend.setHideHandler([&](int) { ++told; });
+    backend.setCloseHandler([&](int) { ++told; return false; });
+    backend.setResizeHandler([&](int) { ++told; });
+    backend.window(5)->show();
+    backend.window(9)->show();
+    ASSERT_TRUE(serveUntil([&] { return backend.window(9)->isVisible(); }));
+    told = 0;
+    // Its destruction sends the window events of its own (hide, children removed) while it is no
+    // longer a main window.
+    m_windows.clear();
+    EXPECT_EQ(told, 0);
+    EXPECT_FALSE(backend.windowExists(5));
+    EXPECT_FALSE(backend.viewExists(5));
+    EXPECT_FALSE(backend.textViewExists(9));
+    EXPECT_EQ(backend.windowFrame(9).width, 0);
+}
+
 TEST_F(QtBackendTest, CentreAndBackgroundAndScale)
 {
     addGraphicWindow(1);
