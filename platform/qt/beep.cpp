@@ -19,7 +19,11 @@ Beep::Beep(QObject* parent)
 {
 }
 
-Beep::~Beep() = default;
+Beep::~Beep()
+{
+    // The sink reads from m_buffer: it goes first, not after the members as a child would.
+    delete m_sink;
+}
 
 void Beep::setResourceFolder(const std::string& folder)
 {
