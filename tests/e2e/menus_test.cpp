@@ -33,8 +33,17 @@ TEST(Menus, ShortcutsCloseBoxAndTheWindowMenu)
     ASSERT_TRUE(session.startApplication());
     ASSERT_TRUE(session.waitForOutput("t_InitWindow: GraphicWindow #1 End.")) << session.output();
     const std::string screenTitle = "^Kennenlernen$";
-    ASSERT_TRUE(eventually([&] { return session.visibleWindows(screenTitle).size() == 1; }));
-    ASSERT_TRUE(session.focus(session.visibleWindows(screenTitle).front()));
+    // Waits until exactly one visible window has the title and hands it out.
+    auto theWindow = [&](const std::string& title, unsigned long& window) {
+        return eventually([&] {
+            const auto found = session.visibleWindows(title);
+            window = found.size() == 1 ? found.front() : 0;
+            return window != 0;
+        });
+    };
+    unsigned long screenWindow = 0;
+    ASSERT_TRUE(theWindow(screenTitle, screenWindow));
+    ASSERT_TRUE(session.focus(screenWindow));
 
     // Copy text (Ctrl+Shift+C): the title screen's text, lines ended by carriage returns. Asked
     // again until the program has printed its prompt.
@@ -49,17 +58,16 @@ TEST(Menus, ShortcutsCloseBoxAndTheWindowMenu)
 
     // Show the pasteboard (Ctrl+Shift+P): it holds what was copied.
     ASSERT_TRUE(session.key("ctrl+shift+p"));
-    ASSERT_TRUE(eventually([&] { return session.visibleWindows("^Zwischenablage$").size() == 1; }));
+    unsigned long pasteboard = 0;
+    ASSERT_TRUE(theWindow("^Zwischenablage$", pasteboard));
 
     // The close box of window 0 hides it; the application stays.
-    const unsigned long screenWindow = session.visibleWindows(screenTitle).front();
     ASSERT_TRUE(session.requestClose(screenWindow));
     ASSERT_TRUE(session.waitForOutput("t_MouseEventPostCloseBoxClick: Window = 0\n")) << session.output();
     EXPECT_TRUE(eventually([&] { return session.visibleWindows(screenTitle).empty(); }));
     EXPECT_TRUE(session.applicationRunning());
 
     // In the pasteboard's menu bar: open "Ablage", move right to "Fenster", choose "Grafikfenster 0".
-    const unsigned long pasteboard = session.visibleWindows("^Zwischenablage$").front();
     int x = 0, y = 0, width = 0, height = 0;
     ASSERT_TRUE(session.windowGeometry(pasteboard, x, y, width, height));
     const auto windows = session.applicationWindows().size();
@@ -73,12 +81,12 @@ TEST(Menus, ShortcutsCloseBoxAndTheWindowMenu)
     std::this_thread::sleep_for(300ms);
     session.screenshot(std::string(KL_E2E_OUTPUT_DIR) + "/menus-fenster.png");
     ASSERT_TRUE(session.key("Return"));
-    EXPECT_TRUE(eventually([&] { return session.visibleWindows(screenTitle).size() == 1; }));
+    ASSERT_TRUE(theWindow(screenTitle, screenWindow));
     std::this_thread::sleep_for(300ms);
     session.screenshot(std::string(KL_E2E_OUTPUT_DIR) + "/menus-window-back.png");
 
     // Back in window 0, keys reach the program again.
-    ASSERT_TRUE(session.focus(session.visibleWindows(screenTitle).front()));
+    ASSERT_TRUE(session.focus(screenWindow));
     ASSERT_TRUE(session.key("Return"));
     EXPECT_TRUE(eventually([&] {
         std::string text;

@@ -89,7 +89,7 @@ XvfbSession::XvfbSession()
         // Ready once its socket is there and the display's lock names this server: another test
         // starting at the same moment may have taken the display first.
         const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
-        const auto deadline = Clock::now() + std::chrono::seconds(10);
+        const auto deadline = Clock::now() + std::chrono::seconds(30);
         bool ready = false;
         while (Clock::now() < deadline && !ended(pid)) {
             if (exists(socket) && std::atoi(readFile(lock).c_str()) == pid) {
@@ -157,7 +157,8 @@ pid_t XvfbSession::spawn(const std::vector<std::string>& argv, const std::string
     return result == 0 ? pid : -1;
 }
 
-int XvfbSession::run(const std::vector<std::string>& argv, std::string* output) const
+int XvfbSession::run(const std::vector<std::string>& argv, std::string* output,
+                     std::chrono::milliseconds timeout) const
 {
     const std::string out = m_folder + "/run.out";
     ::unlink(out.c_str());
@@ -165,8 +166,7 @@ int XvfbSession::run(const std::vector<std::string>& argv, std::string* output) 
     if (pid <= 0)
         return -1;
     int status = 0;
-    // Helpers that hang (xclip waiting for a selection) are ended after 5 s.
-    const auto deadline = Clock::now() + std::chrono::seconds(5);
+    const auto deadline = Clock::now() + timeout;
     while (!ended(pid, &status)) {
         if (Clock::now() > deadline) {
             stop(pid, SIGKILL);
@@ -309,7 +309,8 @@ bool XvfbSession::click(int x, int y, int button)
 std::string XvfbSession::clipboard()
 {
     std::string text;
-    if (run({ "xclip", "-o", "-selection", "clipboard" }, &text) != 0)
+    // xclip waits for an owner that does not answer; callers ask again rather than wait long.
+    if (run({ "xclip", "-o", "-selection", "clipboard" }, &text, std::chrono::seconds(5)) != 0)
         return {};
     return text;
 }

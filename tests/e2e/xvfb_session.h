@@ -66,8 +66,10 @@ public:
     // ImageMagick: a PNG of the whole screen.
     bool screenshot(const std::string& path);
 
-    // Runs a program with DISPLAY set to this server; its standard output goes to `output`.
-    int run(const std::vector<std::string>& argv, std::string* output = nullptr) const;
+    // Runs a program with DISPLAY set to this server; its standard output goes to `output`. A program
+    // still running after `timeout` is ended and counts as failed.
+    int run(const std::vector<std::string>& argv, std::string* output = nullptr,
+            std::chrono::milliseconds timeout = std::chrono::seconds(30)) const;
 
 private:
     std::vector<unsigned long> searchWindows(const std::vector<std::string>& criteria) const;

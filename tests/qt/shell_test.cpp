@@ -9,8 +9,10 @@
 #include "toolbox/runtime/log.h"
 #include "toolbox/runtime/startup.h"
 #include "toolbox/windows/memory.h"
+#include "toolbox/windows/placement.h"
 
 #include <QAction>
+#include <QClipboard>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
@@ -186,6 +188,27 @@ TEST_F(ShellTest, ChoosingAMenuItemRunsTheToolboxMenuHandler)
 
     action(QStringLiteral("Systemkonsole"))->trigger();
     EXPECT_TRUE(delegate.SystemConsoleWindow->isVisible());
+}
+
+TEST_F(ShellTest, CopyMenusCopyFromTheWindowInFront)
+{
+    runOnWorker([] {
+        t_InitMemory();
+        t_InitWindow(0, 24, false, 1280, 800, 16, 16, t_Font {}, true);
+        t_WindowFront(0);
+    });
+    ASSERT_EQ(backend.mainWindowNumber(), 0);
+    QGuiApplication::clipboard()->clear();
+    action(QStringLiteral("Bild kopieren"))->trigger();
+    const QImage picture = QGuiApplication::clipboard()->image();
+    EXPECT_EQ(picture.size(), QSize(1280, 800)); // the image alone, without border and menu strip
+    EXPECT_EQ(picture.pixel(0, 0), 0xFF000000u);
+
+    delegate.VirtualPrinterTextView->setPlainText(QStringLiteral("Seite 1\nSeite ä"));
+    runOnWorker([] { t_WindowFront(9); });
+    ASSERT_EQ(backend.mainWindowNumber(), 9);
+    action(QStringLiteral("Text kopieren"))->trigger();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("Seite 1\nSeite ä"));
 }
 
 TEST_F(ShellTest, ShortcutsWorkAlsoInAGraphicWindowWithoutItsTitle)
