@@ -249,16 +249,22 @@ TEST(CheckPause, WaitsForTheNextKeyAndConsumesIt)
 TEST(CheckPause, AMenuChoiceEndsTheWait)
 {
     t_KeyEventHandler(0, key(1, U"\x13", kControl));
-    std::thread program([] {
+    std::atomic<bool> returned { false };
+    std::thread program([&returned] {
         const t_PauseResult r = t_CheckPause(19, true);
         EXPECT_TRUE(r.Paused);
         EXPECT_EQ(r.Value, 0);
+        returned = true;
     });
-    while (!KeyEventQueue.empty())
-        std::this_thread::yield();
+    // The pause counts the menu choices only after it has dropped the keys, so a choice made in
+    // between goes unnoticed: keep choosing until one ends the wait.
     t_MenuEvent choice;
     choice.Kind = 3;
-    MenuEventQueue.append(choice);
+    while (!returned) {
+        if (KeyEventQueue.empty())
+            MenuEventQueue.append(choice);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
     program.join();
     EXPECT_TRUE(KeyEventQueue.empty());
 }
