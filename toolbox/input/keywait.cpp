@@ -5,15 +5,11 @@
 #include "toolbox/text/cursor.h"
 #include "toolbox/text/print.h"
 
-namespace {
-
-std::string scalarString(std::int64_t value)
+std::string keyString(std::int64_t value)
 {
     const bool valid = value >= 0 && value < 0x110000 && !(value >= 0xD800 && value <= 0xDFFF);
     return valid ? fromScalar(static_cast<char32_t>(value)) : std::string(1, '\0');
 }
-
-} // namespace
 
 std::string t_GetKey(std::uint8_t window)
 {
@@ -25,14 +21,11 @@ std::string t_GetKey(std::uint8_t window)
             if (!KeyEventPending)
                 continue;
         }
-        std::optional<t_Event> event = KeyEventQueue.takeOldest();
-        if (!event)
-            continue;
-        const std::int64_t value = event->Value;
-        t_SetLastKeyEvent(std::move(*event));
+        // An empty queue and a negative value both mean: wait again.
+        const std::int64_t value = t_TakeKeyEvent();
         if (value < 0)
             continue;
-        return scalarString(value);
+        return keyString(value);
     }
 }
 

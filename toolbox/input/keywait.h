@@ -4,6 +4,9 @@
 #include <cstdint>
 #include <string>
 
+// The string of the one scalar with that value; U+0000 for a surrogate or a value out of range.
+std::string keyString(std::int64_t value);
+
 // The oldest queued key as a one-character string (U+0000 for a value that is no scalar). Shows the
 // window's text cursor only while it has to wait; waits without a timeout. Program thread only.
 std::string t_GetKey(std::uint8_t window);

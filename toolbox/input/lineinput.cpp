@@ -131,12 +131,6 @@ std::int64_t filterByMode(const Field& field, std::int64_t c)
     }
 }
 
-std::string characterFor(std::int64_t c)
-{
-    const bool valid = c >= 0 && c < 0x110000 && !(c >= 0xD800 && c <= 0xDFFF);
-    return valid ? fromScalar(static_cast<char32_t>(c)) : std::string(1, '\0');
-}
-
 void insert(std::uint8_t window, Field& field, std::int64_t c)
 {
     if (field.hpos + field.length() >= field.lastColumn)
@@ -146,7 +140,7 @@ void insert(std::uint8_t window, Field& field, std::int64_t c)
     const std::int64_t accepted = filterByMode(field, c);
     if (accepted < 0)
         return;
-    field.text.insert(field.text.begin() + field.cursor, characterFor(accepted));
+    field.text.insert(field.text.begin() + field.cursor, keyString(accepted));
     ++field.cursor;
     storeField(window, field);
     printField(window, field, field.string());
