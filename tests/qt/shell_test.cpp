@@ -79,13 +79,31 @@ TEST_F(ShellTest, EveryOutletIsConnected)
         EXPECT_NE(outlet, nullptr);
     for (int n = 0; n <= 12; ++n)
         EXPECT_TRUE(backend.windowExists(n)) << n;
+    const platform::qt::GraphicView* views[] = { delegate.t_View00, delegate.t_View01, delegate.t_View02,
+                                                 delegate.t_View03, delegate.t_View04, delegate.t_View05,
+                                                 delegate.t_View06, delegate.t_View07 };
     for (int n = 0; n < 8; ++n) {
         EXPECT_TRUE(backend.viewExists(n)) << n;
-        EXPECT_EQ(backend.windowNumberOf(delegate.t_View03), 3);
+        // Each view sits in the window of its own number, and shows that window's image.
+        EXPECT_EQ(backend.windowNumberOf(views[n]), n);
+        EXPECT_EQ(views[n]->number(), n);
+        EXPECT_EQ(views[n]->objectName(), QStringLiteral("t_View0%1").arg(n));
     }
-    for (int n : { 8, 9, 10 })
+    const std::pair<int, const QObject*> auxiliary[] = {
+        { 8, delegate.PasteboardWindow },      { 9, delegate.VirtualPrinterWindow },
+        { 10, delegate.SystemConsoleWindow },  { 11, delegate.PreferencesWindow },
+        { 12, delegate.MainWindow },
+    };
+    for (const auto& [n, window] : auxiliary)
+        EXPECT_EQ(backend.window(n), window) << n;
+    const std::pair<int, const QPlainTextEdit*> texts[] = {
+        { 8, delegate.PasteboardTextView }, { 9, delegate.VirtualPrinterTextView },
+        { 10, delegate.SystemConsoleTextView },
+    };
+    for (const auto& [n, text] : texts) {
         EXPECT_TRUE(backend.textViewExists(n)) << n;
-    EXPECT_EQ(delegate.t_View05->objectName(), QStringLiteral("t_View05"));
+        EXPECT_EQ(backend.windowNumberOf(text), n);
+    }
     EXPECT_EQ(delegate.VirtualPrinterWindow->windowTitle(), QStringLiteral("Virtueller Drucker"));
 }
 
