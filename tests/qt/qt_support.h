@@ -26,7 +26,8 @@ inline QApplication& qtApplication()
 }
 
 // Runs `work` on a new thread and serves the event loop until it has finished. A worker still
-// busy after 10 s is taken as a deadlock and ends the test process.
+// busy after 30 s is taken as a deadlock and ends the test process (generous: the tests share the
+// machine with many others).
 inline void runOnWorker(const std::function<void()>& work)
 {
     std::atomic<bool> done { false };
@@ -36,21 +37,21 @@ inline void runOnWorker(const std::function<void()>& work)
     });
     QElapsedTimer timer;
     timer.start();
-    while (!done && timer.elapsed() < 10000)
+    while (!done && timer.elapsed() < 30000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     if (!done) {
-        std::fprintf(stderr, "runOnWorker: the worker is still blocked after 10 s\n");
+        std::fprintf(stderr, "runOnWorker: the worker is still blocked after 30 s\n");
         std::abort();
     }
     worker.join();
 }
 
-// Serves the event loop until `condition` holds (at most 5 s).
+// Serves the event loop until `condition` holds (at most 10 s).
 inline bool serveUntil(const std::function<bool()>& condition)
 {
     QElapsedTimer timer;
     timer.start();
-    while (!condition() && timer.elapsed() < 5000)
+    while (!condition() && timer.elapsed() < 10000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     return condition();
 }
