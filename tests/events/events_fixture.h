@@ -3,15 +3,13 @@
 #pragma once
 
 #include "platform/recording/recording_backend.h"
+#include "tests/windows/log_capture.h"
 #include "toolbox/events/events.h"
 #include "toolbox/render/font.h"
 #include "toolbox/windows/memory.h"
 #include "toolbox/windows/window.h"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -73,56 +71,7 @@ inline std::vector<std::int64_t> queuedValues()
     return values;
 }
 
-// Redirects standard output (where log lines go) into a temporary file until lines() is called.
-class LogCapture {
-public:
-    LogCapture()
-    {
-        std::fflush(stdout);
-        m_file = std::tmpfile();
-        m_saved = ::dup(1);
-        ::dup2(::fileno(m_file), 1);
-    }
-    ~LogCapture()
-    {
-        stop();
-        std::fclose(m_file);
-    }
-    LogCapture(const LogCapture&) = delete;
-    LogCapture& operator=(const LogCapture&) = delete;
-
-    // The captured lines that start with `prefix`: background threads (the update loop) log too.
-    std::vector<std::string> lines(const std::string& prefix)
-    {
-        stop();
-        std::vector<std::string> result;
-        std::rewind(m_file);
-        std::string line;
-        for (int c; (c = std::fgetc(m_file)) != EOF;) {
-            if (c == '\n') {
-                if (line.compare(0, prefix.size(), prefix) == 0)
-                    result.push_back(line);
-                line.clear();
-            } else {
-                line.push_back(static_cast<char>(c));
-            }
-        }
-        return result;
-    }
-
-private:
-    void stop()
-    {
-        if (m_saved < 0)
-            return;
-        std::fflush(stdout);
-        ::dup2(m_saved, 1);
-        ::close(m_saved);
-        m_saved = -1;
-    }
-
-    std::FILE* m_file { nullptr };
-    int m_saved { -1 };
-};
+// Log lines (standard output) captured while the test runs.
+using screentest::LogCapture;
 
 } // namespace eventstest
