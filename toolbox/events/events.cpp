@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <string>
+#include <string_view>
 
 std::atomic<bool> KeyEventPending { false };
 EventQueue<t_Event> KeyEventQueue { KeyEventPending };
@@ -80,10 +81,10 @@ void setModifiers(t_Event& event, std::uint64_t flags)
     event.FnPressed = bits & 128;
 }
 
-void viewKeyDown(std::uint8_t window, const platform::KeyPress& key)
+bool viewTakesEvents(std::string_view operation, std::uint8_t window)
 {
     if (!MemoryInitDone)
-        return;
+        return false;
     bool initialized = false;
     bool ignore = false;
     {
@@ -93,11 +94,14 @@ void viewKeyDown(std::uint8_t window, const platform::KeyPress& key)
             ignore = WindowTable[window].IgnoreEvents;
         }
     }
-    if (!initialized) {
-        t_Log("viewKeyDown", "Graphic window (" + std::to_string(window) + ") not initialized.");
-        return;
-    }
-    if (!ignore)
+    if (!initialized)
+        t_Log(operation, "Graphic window (" + std::to_string(window) + ") not initialized.");
+    return initialized && !ignore;
+}
+
+void viewKeyDown(std::uint8_t window, const platform::KeyPress& key)
+{
+    if (viewTakesEvents("viewKeyDown", window))
         t_KeyEventHandler(window, key);
 }
 

@@ -13,6 +13,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // One queued input event: a key (Kind 1) or a mouse click (Kind 2).
@@ -105,6 +106,10 @@ void setModifiers(t_Event& event, std::uint64_t flags);
 // Blocks the caller until `ready()` holds, waking on every queue append (and at least every 10 ms).
 template <class Ready>
 void t_WaitForEvents(Ready ready);
+
+// Whether a view's key or click goes on: not before the memory start-up, not in an uninitialised
+// window (logged under `operation`), not in a window that ignores events. UI thread.
+bool viewTakesEvents(std::string_view operation, std::uint8_t window);
 
 // The view's key-down (UI thread): drops keys before the memory start-up, in uninitialised windows
 // (logged) and in windows that ignore events.

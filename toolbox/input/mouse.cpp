@@ -28,22 +28,7 @@ std::int64_t truncated(double value)
 
 void viewMouseDown(std::uint8_t window, const platform::MousePress& press, bool right)
 {
-    if (!MemoryInitDone)
-        return;
-    bool initialized = false;
-    bool ignore = false;
-    {
-        ScreenLock lock(screenMutex());
-        if (window < WindowTable.size()) {
-            initialized = WindowTable[window].Initialized;
-            ignore = WindowTable[window].IgnoreEvents;
-        }
-    }
-    if (!initialized) {
-        t_Log("viewMouseDown", "Graphic window (" + std::to_string(window) + ") not initialized.");
-        return;
-    }
-    if (ignore)
+    if (!viewTakesEvents("viewMouseDown", window))
         return;
     platform::MousePress click = press;
     click.rightButton = right;
