@@ -229,6 +229,30 @@ TEST_F(ShellTest, CopyMenusCopyFromTheWindowInFront)
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("Seite 1\nSeite ä"));
 }
 
+TEST_F(ShellTest, PasteboardWindowShowsTheClipboardsTextWhenShown)
+{
+    startMemory();
+    struct Case {
+        QString clipboard;
+        QString shown;
+    };
+    const Case cases[] = {
+        { QStringLiteral("Anna Muster  12,5\rBernd Beispiel  7,0"),
+          QStringLiteral("Anna Muster  12,5\nBernd Beispiel  7,0") }, // lines ended by carriage returns
+        { QString(), QString() },
+    };
+    for (const auto& c : cases) {
+        if (c.clipboard.isNull())
+            QGuiApplication::clipboard()->clear();
+        else
+            QGuiApplication::clipboard()->setText(c.clipboard);
+        action(QStringLiteral("Zwischenablage ausblenden"))->trigger();
+        action(QStringLiteral("Zwischenablage"))->trigger();
+        EXPECT_TRUE(delegate.PasteboardWindow->isVisible());
+        EXPECT_EQ(delegate.PasteboardTextView->toPlainText(), c.shown);
+    }
+}
+
 TEST_F(ShellTest, ShortcutsWorkAlsoInAGraphicWindowWithoutItsTitle)
 {
     startMemory();
