@@ -138,7 +138,7 @@ public:
                                    const std::string& message, const std::vector<std::string>& types,
                                    const std::string& buttonText, const std::string& nameLabel) = 0;
 
-    // Sounds. playNamedSound returns false when the sound does not exist; soundPlaying tells
+    // Sounds. playNamedSound does nothing when the sound does not exist; namedSoundPlaying tells
     // whether it still plays.
     virtual bool namedSoundAvailable(const std::string& name) = 0;
     virtual void playNamedSound(const std::string& name) = 0;
