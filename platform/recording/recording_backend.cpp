@@ -6,14 +6,12 @@ namespace platform {
 
 RecordingBackend::RecordingBackend()
 {
-    std::promise<std::thread::id> started;
-    auto id = started.get_future();
-    m_thread = std::thread([this, &started] {
+    m_thread = std::thread([this] {
         setThreadName("AppDelegate");
-        started.set_value(std::this_thread::get_id());
         serve();
     });
-    m_uiThreadId = id.get();
+    // Tasks reach the thread only through the locked queue, so it reads the id after this write.
+    m_uiThreadId = m_thread.get_id();
 }
 
 RecordingBackend::~RecordingBackend()
