@@ -83,18 +83,6 @@ private:
     pid_t m_pid { -1 };
 };
 
-template <typename Predicate>
-bool eventually(Predicate ready, std::chrono::milliseconds timeout = 20s)
-{
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (ready())
-            return true;
-        std::this_thread::sleep_for(50ms);
-    }
-    return ready();
-}
-
 std::string line(int value, int index, bool shift)
 {
     return "Value = " + std::to_string(value) + ", Index = " + std::to_string(index)

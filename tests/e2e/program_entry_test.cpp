@@ -17,18 +17,6 @@ using programtest::kFileHead;
 using programtest::readFile;
 using programtest::record;
 
-template <typename Predicate>
-bool eventually(Predicate ready, std::chrono::milliseconds timeout = 20s)
-{
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (ready())
-            return true;
-        std::this_thread::sleep_for(50ms);
-    }
-    return ready();
-}
-
 // The screenshot must show something: an image of one colour would mean the window never drew.
 void screenshot(XvfbSession& session, const std::string& name)
 {

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 class XvfbSession {
@@ -82,3 +83,17 @@ private:
     std::string m_dataFile;
     std::string m_error;
 };
+
+// Asks until `ready` holds or the deadline passes; the X server and the application answer at
+// their own pace, especially while other tests run beside them.
+template <typename Predicate>
+bool eventually(Predicate ready, std::chrono::milliseconds timeout = std::chrono::seconds(20))
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (ready())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return ready();
+}
