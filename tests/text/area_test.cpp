@@ -17,13 +17,6 @@ namespace {
 const std::string kTitle = "Das Kennenlernen";               // 16 characters
 const std::string kCredit = "Ein Fragebogen für zwei Herzen"; // 30 characters
 
-std::string captured(const std::function<void()>& work)
-{
-    testing::internal::CaptureStdout();
-    work();
-    return testing::internal::GetCapturedStdout();
-}
-
 // What the text memory holds for a Latin-1 string.
 std::string latin1(const std::string& s)
 {

@@ -33,25 +33,6 @@ void openFilled()
     t_Vtab(0, 3);
 }
 
-// Every cell's pixels are its stored character drawn in its stored colours.
-void expectPixelsMatchTextMemory(std::uint8_t n)
-{
-    const t_Window w = entry(n);
-    for (std::int64_t y = 1; y <= w.TextHeight; ++y)
-        for (std::int64_t x = 1; x <= w.TextWidth; ++x)
-            ASSERT_EQ(cellPixels(n, x, y),
-                      expectedCell24(static_cast<std::uint8_t>(row(n, y)[static_cast<std::size_t>(x - 1)]),
-                                     cellColour(n, x, y)))
-                << "cell " << x << ", " << y;
-}
-
-std::string captured(const std::function<void()>& work)
-{
-    testing::internal::CaptureStdout();
-    work();
-    return testing::internal::GetCapturedStdout();
-}
-
 std::vector<std::uint8_t> videoMemory()
 {
     ScreenLock lock(screenMutex());

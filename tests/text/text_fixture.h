@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -152,6 +153,26 @@ inline std::vector<std::uint8_t> expectedCell24(std::uint8_t code, std::uint8_t 
             bytes.insert(bytes.end(), { c.Red, c.Green, c.Blue });
         }
     return bytes;
+}
+
+// Every cell's pixels are its stored character drawn in its stored colours (24 bits).
+inline void expectPixelsMatchTextMemory(std::uint8_t n)
+{
+    const t_Window w = entry(n);
+    for (std::int64_t y = 1; y <= w.TextHeight; ++y)
+        for (std::int64_t x = 1; x <= w.TextWidth; ++x)
+            ASSERT_EQ(cellPixels(n, x, y),
+                      expectedCell24(static_cast<std::uint8_t>(row(n, y)[static_cast<std::size_t>(x - 1)]),
+                                     cellColour(n, x, y)))
+                << "cell " << x << ", " << y;
+}
+
+// What the work printed to standard output (redirected output, log lines).
+inline std::string captured(const std::function<void()>& work)
+{
+    testing::internal::CaptureStdout();
+    work();
+    return testing::internal::GetCapturedStdout();
 }
 
 } // namespace texttest
