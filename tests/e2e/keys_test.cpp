@@ -97,6 +97,7 @@ TEST(KeysUnderXvfb, GermanTextReturnAndArrowReachTheProgramThread)
     XvfbSession session;
     if (!session.ok())
         GTEST_SKIP() << "no X server for end-to-end tests: " << session.error();
+    ASSERT_TRUE(session.germanLayout()) << session.error();
     Probe probe(session, session.folder() + "/probe.out");
     ASSERT_TRUE(probe.started());
     ASSERT_TRUE(eventually([&] { return probe.output().find("keys_probe: ready") != std::string::npos; }))

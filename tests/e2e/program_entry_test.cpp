@@ -32,6 +32,7 @@ TEST(ProgramUnderXvfb, OneParticipantFromTheTitleScreenToTheSavedRecordThenTheEv
     XvfbSession session;
     if (!session.ok())
         GTEST_SKIP() << "no X server for end-to-end tests: " << session.error();
+    ASSERT_TRUE(session.germanLayout()) << session.error();
     const std::string dataFile = session.folder() + "/Kennenlernen-Daten.txt";
     const std::string stored = kFileHead + record(1, three::kAnnaName, three::kAnnaAnswers);
     programtest::writeFile(dataFile, stored);

@@ -20,6 +20,8 @@ public:
 
     // False when the X server could not be started; error() says why (tests skip then).
     bool ok() const { return m_xvfb > 0; }
+    // The German layout is set; the tests that type umlauts need it.
+    bool germanLayout() const { return ok() && m_error.empty(); }
     const std::string& error() const { return m_error; }
     std::string display() const { return ":" + std::to_string(m_display); }
     // A folder of this session's own, removed at the end.
