@@ -17,9 +17,7 @@ namespace {
 void openWindow()
 {
     static bool opened = [] {
-        auto* backend = new platform::RecordingBackend; // lives as long as the toolbox's threads
-        backend->addAllWindows();
-        platform::setBackend(backend);
+        platform::installRecordingBackend();
         LogLevel = 0;
         t_Font font;
         font.Format = kFontFormatGrey;

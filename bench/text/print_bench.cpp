@@ -26,9 +26,7 @@ constexpr int kColumns = 80;
 bool openWindowZero()
 {
     static const bool ready = [] {
-        auto* backend = new platform::RecordingBackend; // lives as long as the update loop
-        backend->addAllWindows();
-        platform::setBackend(backend);
+        platform::installRecordingBackend();
         platform::setBundlePathForTesting(KL_BUNDLE_DIR);
         LogLevel = 0;
         t_InitTextWindow(0, 24, kColumns, 25, 16, "MenloBold 16x32.font");

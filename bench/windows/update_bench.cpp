@@ -24,9 +24,7 @@ double processSeconds()
 platform::RecordingBackend& ui()
 {
     static auto* backend = [] {
-        auto* b = new platform::RecordingBackend;
-        b->addAllWindows();
-        platform::setBackend(b);
+        auto* b = &platform::installRecordingBackend();
         LogLevel = 0;
         t_InitWindow(0, 24, false, 1280, 800, 16, 16, emptyFont(), true);
         while (!AutoUpdateRunning)

@@ -470,4 +470,12 @@ void RecordingBackend::preparePasteboardTextView()
         state->text.clear();
 }
 
+RecordingBackend& installRecordingBackend()
+{
+    auto* backend = new RecordingBackend;
+    backend->addAllWindows();
+    setBackend(backend);
+    return *backend;
+}
+
 } // namespace platform

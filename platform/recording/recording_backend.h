@@ -141,4 +141,8 @@ private:
     int m_soundsPlayed { 0 };
 };
 
+// Installs a new recording backend with windows 0–12 as the process's backend. It is never freed:
+// the toolbox's own threads (the update loop) keep calling it until the process ends.
+RecordingBackend& installRecordingBackend();
+
 } // namespace platform

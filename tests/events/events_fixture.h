@@ -22,13 +22,8 @@ constexpr std::uint64_t kOption = 1u << 19;
 // The backend outlives the test: the toolbox keeps calling it from its own threads.
 inline platform::RecordingBackend& backend()
 {
-    static auto* instance = [] {
-        auto* b = new platform::RecordingBackend;
-        b->addAllWindows();
-        platform::setBackend(b);
-        return b;
-    }();
-    return *instance;
+    static platform::RecordingBackend& instance = platform::installRecordingBackend();
+    return instance;
 }
 
 // A font whose every glyph is a filled square (the blank stays empty), enough to print with.

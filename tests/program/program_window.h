@@ -19,10 +19,7 @@ namespace programtest {
 inline platform::RecordingBackend& programWindow()
 {
     static platform::RecordingBackend* backend = [] {
-        // Never freed: the update loop the window starts keeps calling it.
-        auto* b = new platform::RecordingBackend;
-        b->addAllWindows();
-        platform::setBackend(b);
+        auto* b = &platform::installRecordingBackend();
         platform::setBundlePathForTesting(KL_BUNDLE_DIR);
         t_InitTextWindow(0, 24, 80, 25, 16, "MenloBold 16x32.font");
         t_Area(0, 1, 3, 80, 25);

@@ -52,13 +52,8 @@ inline t_Font testFont()
 // The backend outlives the test: the update loop started by the first window keeps calling it.
 inline platform::RecordingBackend& backend()
 {
-    static auto* instance = [] {
-        auto* b = new platform::RecordingBackend;
-        b->addAllWindows();
-        platform::setBackend(b);
-        return b;
-    }();
-    return *instance;
+    static platform::RecordingBackend& instance = platform::installRecordingBackend();
+    return instance;
 }
 
 // The first window starts the update loop, which logs its start from its own thread: wait for that
