@@ -52,10 +52,24 @@ void GraphicView::paintEvent(QPaintEvent* event)
     // The drawing rectangle is in view points with y up; Qt's y runs down.
     const QRectF target(drawingRect.x, height() - drawingRect.y - drawingRect.height, drawingRect.width,
                         drawingRect.height);
+    m_target = target;
     QPainter painter(this);
     // Nearest-neighbour scaling keeps every emulated pixel a sharp square on a HiDPI screen.
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
     painter.drawImage(target, image);
+}
+
+void GraphicView::updateImageRect(const ImageRect& rect)
+{
+    if (m_image.width <= 0 || m_image.height <= 0 || m_target.isEmpty()) {
+        update();
+        return;
+    }
+    const double sx = m_target.width() / m_image.width;
+    const double sy = m_target.height() / m_image.height;
+    // Widened to whole view points, and by one more for the scaling's rounding.
+    const QRectF mapped(m_target.x() + rect.x * sx, m_target.y() + rect.y * sy, rect.width * sx, rect.height * sy);
+    update(mapped.toAlignedRect().adjusted(-1, -1, 1, 1));
 }
 
 bool GraphicView::event(QEvent* event)

@@ -18,6 +18,9 @@ public:
     // The client is owned by the backend and outlives every view.
     void setClient(const ViewClient* client) { m_client = client; }
 
+    // Schedules a repaint of the part of the view that shows these image pixels.
+    void updateImageRect(const ImageRect& rect);
+
     // A press at `position` in this view's Qt coordinates (also from outside the view: the border).
     void forwardMousePress(const QPointF& position, Qt::MouseButton button, Qt::MouseButtons buttons,
                            Qt::KeyboardModifiers modifiers);
@@ -32,6 +35,7 @@ private:
     int m_number { 0 };
     const ViewClient* m_client { nullptr };
     Image m_image; // kept between paints so its storage is reused
+    QRectF m_target; // where the last paint put the image, in view coordinates
 };
 
 // The modifier bits of the toolbox (17 Shift, 18 Control, 19 Option, 20 Command) for Qt's modifiers.

@@ -4,6 +4,7 @@
 #include "toolbox/runtime/startup.h"
 #include "toolbox/runtime/strings.h"
 #include "toolbox/runtime/threads.h"
+#include "toolbox/windows/changes.h"
 #include "toolbox/windows/menus.h"
 #include "toolbox/windows/palette.h"
 #include "toolbox/windows/placement.h"
@@ -106,6 +107,7 @@ void freeWindowMemory(std::uint8_t n)
             moveBlock(other.MemoryStart, other.MemoryEnd, size);
             other.MemoryStart += size;
             other.MemoryEnd += size;
+            noteWindowChange(u);
             if (other.TextMemoryStart >= 0 && other.TextMemoryStart < top) {
                 t_LogPiece(p + " moving text block for win #" + std::to_string(u));
                 t_LogPiece(" $" + t_HexText(other.TextMemoryStart) + "..." + t_HexText(other.TextMemoryEnd) + " to");
@@ -401,6 +403,7 @@ void t_ClearWindowMemory(std::uint8_t n)
     } else {
         std::fill(rows, end, std::uint8_t { 0 });
     }
+    noteWindowChange(n);
     if (entry->TextMemoryStart < 0)
         return;
     const std::int64_t half = (entry->TextMemoryEnd - entry->TextMemoryStart + 1) / 2;
