@@ -12,6 +12,7 @@ packages=(
   clang libclang-rt-14-dev
   xvfb xauth xdotool xclip x11-xkb-utils x11-utils imagemagick
   libxcb1-dev
+  xterm libx11-dev libxtst-dev
 )
 
 missing=()
