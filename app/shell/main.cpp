@@ -2,6 +2,7 @@
 #include "app/program/program.h"
 #include "app/shell/app_delegate.h"
 #include "platform/qt/qt_backend.h"
+#include "toolbox/windows/memory.h"
 
 #include <QApplication>
 #include <QSocketNotifier>
@@ -48,6 +49,7 @@ void watchTerminationSignals(QObject* receiver, const std::function<void()>& qui
 
 int main(int argc, char** argv)
 {
+    prepareVideoMemory();
     QApplication application(argc, argv);
     application.setApplicationName(QStringLiteral("Kennenlernen"));
     application.setQuitOnLastWindowClosed(false);

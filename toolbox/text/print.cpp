@@ -14,6 +14,7 @@
 #include <array>
 #include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -303,6 +304,20 @@ struct Utf8Codes {
         const auto byte = static_cast<unsigned char>(s[at]);
         return byte >= 32 && byte < 0x80;
     }
+    // The end of the run of such bytes from `at`, at most `limit`; eight bytes at a time.
+    std::size_t printableRun(std::size_t at, std::size_t limit) const
+    {
+        for (std::uint64_t word = 0; at + 8 <= limit; at += 8) {
+            std::memcpy(&word, s.data() + at, 8);
+            // A byte below 32 borrows into its top bit; one of 128 or more has it already. A borrow
+            // into the next byte only follows a byte that was caught itself.
+            if (((word - 0x2020202020202020u) | word) & 0x8080808080808080u)
+                break;
+        }
+        while (at < limit && printableByte(at))
+            ++at;
+        return at;
+    }
 };
 
 // The codes of a byte string: each byte an ISO 8859-1 character.
@@ -315,6 +330,12 @@ struct ByteCodes {
         return at + 1;
     }
     bool printableByte(std::size_t at) const { return bytes[at] >= 32; }
+    std::size_t printableRun(std::size_t at, std::size_t limit) const
+    {
+        while (at < limit && printableByte(at))
+            ++at;
+        return at;
+    }
 };
 
 // A long print scrolls most of its lines away: a dry run counts the scrolls, the old screen moves
@@ -353,9 +374,7 @@ bool printLong(std::uint8_t n, const Codes& codes, std::size_t from, std::size_t
             // A run of printing codes moves the pen once per line it reaches, not once per code.
             const auto room = static_cast<std::size_t>(w.TextLastColumn - pen.x + 1);
             const std::size_t limit = to - at > room ? at + room : to;
-            std::size_t end = at + 1;
-            while (end < limit && codes.printableByte(end))
-                ++end;
+            const std::size_t end = codes.printableRun(at + 1, limit);
             if (end - at == room) {
                 pen.x = w.TextFirstColumn;
                 penDown(pen, w);

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <future>
 #include <thread>
 
 namespace {
@@ -141,6 +142,23 @@ std::string windowTitle(bool hasText)
 
 } // namespace
 
+namespace {
+
+// The video memory filled ahead of t_InitMemory; never destroyed, so the process can end while it fills.
+std::future<std::vector<std::uint8_t>>& prefilledMemory()
+{
+    static auto* memory = new std::future<std::vector<std::uint8_t>>;
+    return *memory;
+}
+
+} // namespace
+
+void prepareVideoMemory()
+{
+    // Touching 16 MiB costs thousands of page faults: done while the toolkit starts, not after.
+    prefilledMemory() = std::async(std::launch::async, [] { return std::vector<std::uint8_t>(kVideoMemorySize, 0xFF); });
+}
+
 void t_InitMemory()
 {
     if (MemoryInitStarted.exchange(true))
@@ -151,7 +169,10 @@ void t_InitMemory()
     {
         ScreenLock lock(screenMutex());
         HighMemory = kHighMemoryTop;
-        VideoMemory.assign(kVideoMemorySize, 0xFF);
+        if (prefilledMemory().valid())
+            VideoMemory = prefilledMemory().get();
+        else
+            VideoMemory.assign(kVideoMemorySize, 0xFF);
         WindowTable.assign(kGraphicWindowCount, t_Window {});
     }
     for (std::int64_t tag = 200; tag <= 231; ++tag)
