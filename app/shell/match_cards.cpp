@@ -257,9 +257,11 @@ QString cardHeading(const std::string& name)
     return QStringLiteral("Ihre Empfehlungen für ") + fromUtf8(name);
 }
 
-void paintMatchCards(QPagedPaintDevice& device, const Ranking& ranking)
+bool paintMatchCards(QPagedPaintDevice& device, const Ranking& ranking)
 {
     QPainter painter(&device);
+    if (!painter.isActive())
+        return false;
     Sheet sheet(device, painter);
     const double cardWidth = sheet.width() / 2;
     const double cardHeight = sheet.height() / 2;
@@ -276,6 +278,7 @@ void paintMatchCards(QPagedPaintDevice& device, const Ranking& ranking)
     if (!ranking.Names.empty())
         device.newPage();
     drawOverview(sheet, ranking);
+    return painter.end();
 }
 
 QByteArray matchCardsPdf(const Ranking& ranking)
