@@ -2,6 +2,7 @@
 
 #include "app/program/program.h"
 #include "app/program/questionnaire.h"
+#include "app/program/stored_participants.h"
 #include "store/datafile.h"
 #include "store/store.h"
 #include "toolbox/input/keywait.h"
@@ -257,7 +258,10 @@ void storeParticipant()
                                    (isNew ? "' wurde angelegt." : "' wird geändert."));
     d_SetData(ParticipantTable, CurrentRecord, NameField, ParticipantName);
     d_SetData(ParticipantTable, CurrentRecord, AttributeField, AnswerText);
+    // Published before the save, which may wait for the operator, and again after it.
+    publishStoredParticipants();
     SaveParticipants();
+    publishStoredParticipants();
 }
 
 } // namespace

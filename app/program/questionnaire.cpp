@@ -1,6 +1,7 @@
 #include "app/program/questionnaire.h"
 
 #include "app/program/program.h"
+#include "app/program/stored_participants.h"
 #include "store/datafile.h"
 #include "store/store.h"
 #include "toolbox/runtime/strings.h"
@@ -39,4 +40,5 @@ void SetUpQuestionnaire()
     AttributeField = d_CreateField(ParticipantTable, "Attribute", 3);
     d_AppendDatabase(DataFilePath);
     ParticipantCount = d_RecordsInTable(ParticipantTable);
+    publishStoredParticipants();
 }
