@@ -1,6 +1,7 @@
 // "Das Kennenlernen": hands over to the Qt application, which runs the delegate's launch sequence.
 #include "app/program/program.h"
 #include "app/shell/app_delegate.h"
+#include "app/shell/command_line.h"
 #include "platform/qt/qt_backend.h"
 
 #include <QApplication>
@@ -48,7 +49,11 @@ void watchTerminationSignals(QObject* receiver, const std::function<void()>& qui
 
 int main(int argc, char** argv)
 {
+    if (const auto exitCode = handleEarlyOptions(argc, argv))
+        return *exitCode;
+    reportDisplayFailureInGerman();
     QApplication application(argc, argv);
+    restoreMessageHandling();
     application.setApplicationName(QStringLiteral("Kennenlernen"));
     application.setQuitOnLastWindowClosed(false);
 
