@@ -53,13 +53,20 @@ bool optionValue(int argc, char** argv, int& i, std::string_view name, std::opti
 
 bool asksForEvaluation(int argc, char** argv)
 {
+    bool asked = false;
     for (int i = 1; i < argc; ++i) {
         const std::string_view argument = argv[i];
+        // --help and --version win over everything else.
+        if (argument == "--help" || argument == "--version")
+            return false;
         for (const std::string_view option : { "--evaluate", "--format", "--output" })
             if (argument == option || argument.substr(0, option.size() + 1) == std::string(option) + "=")
-                return true;
+                asked = true;
+        // The value of an option is no option of its own ("--output --help" names a file).
+        if ((argument == "--data" || argument == "--format" || argument == "--output") && i + 1 < argc)
+            ++i;
     }
-    return false;
+    return asked;
 }
 
 } // namespace

@@ -51,11 +51,11 @@ void watchTerminationSignals(QObject* receiver, const std::function<void()>& qui
 
 int main(int argc, char** argv)
 {
-    if (const auto exitCode = handleEarlyOptions(argc, argv))
-        return *exitCode;
     // The evaluation from the command line needs no display: it runs before any window exists.
     if (const std::optional<int> status = runEvaluateCommand(argc, argv))
         return *status;
+    if (const auto exitCode = handleEarlyOptions(argc, argv))
+        return *exitCode;
     reportDisplayFailureInGerman();
     QApplication application(argc, argv);
     restoreMessageHandling();

@@ -97,6 +97,11 @@ TEST_F(EvaluateCommand, WritesTheClipboardsTextOrTheCsvToStandardOutput)
     const Outcome csv = runProgram({ "--evaluate", "--format=csv", "--data=" + data }, folder);
     EXPECT_EQ(csv.status, 0) << csv.err;
     EXPECT_EQ(csv.out, rankingCsv(rankParticipants(threeParticipants())));
+
+    // --help wins, also beside --evaluate.
+    const Outcome help = runProgram({ "--evaluate", "--help" }, folder);
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("--format"), std::string::npos) << help.out;
 }
 
 TEST_F(EvaluateCommand, WritesTheOutputFileAtomicallyForItsOwnerOnly)
