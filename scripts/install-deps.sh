@@ -38,7 +38,7 @@ for p in "${packages[@]}"; do
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
-echo "Installing the Debian packages missing for the $set_name set: ${missing[*]}"
+echo "Debian packages missing for the $set_name set: ${missing[*]}"
 command=(apt-get install -y --no-install-recommends "${missing[@]}")
 as_root=(env)
 if [ "$(id -u)" -ne 0 ]; then
@@ -58,5 +58,6 @@ if [ "$(id -u)" -ne 0 ]; then
     exit 1
   fi
 fi
+echo "Installing them with apt-get${as_root[1]:+ through sudo}:"
 "${as_root[@]}" DEBIAN_FRONTEND=noninteractive apt-get update
 "${as_root[@]}" DEBIAN_FRONTEND=noninteractive "${command[@]}"
