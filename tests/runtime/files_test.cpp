@@ -92,7 +92,9 @@ TEST_F(Files, WritesUtf8AndShorterRewritesLeaveNoTrace)
     EXPECT_EQ(contents(file), "kurz\r");
     EXPECT_EQ(setstringtofile(file, ""), 0);
     EXPECT_EQ(contents(file), "");
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    // Every write says which way it took; nothing else is logged.
+    const std::string replaced = "setstringtofile: Replaced " + file + "\n";
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), replaced + replaced + replaced + replaced);
     EXPECT_EQ(entries(), 1u); // no temporary file left behind
 }
 
