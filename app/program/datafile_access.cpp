@@ -115,15 +115,18 @@ void emptyTableLocked()
         d_DeleteTableRecords(ParticipantTable);
 }
 
+enum class Reading { AtStart, Again };
+
 // Checks what was just loaded from `bytes` and keeps a copy of a file not fully understood (once
-// per content). Caller holds g_store.
-void checkLoadLocked(const std::string& path, const Bytes& bytes, DataFileReport& report)
+// per content). Read again, only what our next write would drop or change calls for a copy: a
+// nameless record or a short answer string is written back as it was read. Caller holds g_store.
+void checkLoadLocked(const std::string& path, const Bytes& bytes, DataFileReport& report, Reading reading)
 {
     report.Found = !bytes.empty();
     if (bytes.empty())
         return;
     checkRecords(report);
-    if (!report.understood()) {
+    if (reading == Reading::AtStart ? !report.understood() : !report.Load.understood()) {
         const std::size_t digest =
             std::hash<std::string_view> {}(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
         if (digest != g_copiedDigest) {
@@ -169,7 +172,7 @@ int reloadLocked()
     emptyTableLocked();
     DataFileReport report;
     d_CreateDatabaseFromBinary(bytes, true, &report.Load);
-    checkLoadLocked(DataFilePath, bytes, report);
+    checkLoadLocked(DataFilePath, bytes, report, Reading::Again);
     applyUnsavedLocked();
     ParticipantCount = d_RecordsInTable(ParticipantTable);
     return 0;
@@ -242,6 +245,21 @@ std::string permissionNotice(const std::string& what, const std::string& path)
     return "Hinweis: Andere Benutzer können " + what + " lesen (Rechte " + mode + ").";
 }
 
+// Lines of at most 79 characters, broken at blanks, for the 80 columns of the screen.
+void addWrapped(const std::string& text, std::vector<std::string>& lines)
+{
+    constexpr std::int64_t kWidth = 79;
+    std::string rest = text;
+    while (t_Length(rest) > kWidth) {
+        const std::string head = t_Mid(rest, 1, kWidth + 1);
+        const auto blank = head.rfind(' ');
+        const std::size_t cut = blank == std::string::npos || blank == 0 ? t_Mid(rest, 1, kWidth).size() : blank;
+        lines.push_back(rest.substr(0, cut));
+        rest = rest.substr(cut + (blank == std::string::npos || blank == 0 ? 0 : 1));
+    }
+    lines.push_back(rest);
+}
+
 std::string count(std::int64_t n, const char* one, const char* many)
 {
     return std::to_string(n) + " " + (n == 1 ? one : many);
@@ -270,7 +288,7 @@ void describeReport(const DataFileReport& report, std::vector<std::string>& line
     std::string joined;
     for (const std::string& problem : problems)
         joined += (joined.empty() ? "" : ", ") + problem;
-    lines.push_back("Achtung: Die Datendatei war nicht ganz lesbar: " + joined + ".");
+    addWrapped("Achtung: Die Datendatei war nicht ganz lesbar: " + joined + ".", lines);
     lines.push_back("Gelesen: " + count(load.Lines, "Zeile", "Zeilen") + ", "
                     + count(load.Records, "Eintrag", "Einträge") + ".");
     if (report.CopyFailed)
@@ -290,7 +308,7 @@ DataFileReport loadParticipantFile(const std::string& path)
     Bytes bytes;
     DataFileReport report;
     d_AppendDatabase(path, &report.Load, &bytes);
-    checkLoadLocked(path, bytes, report);
+    checkLoadLocked(path, bytes, report, Reading::AtStart);
     ParticipantCount = d_RecordsInTable(ParticipantTable);
     return report;
 }
