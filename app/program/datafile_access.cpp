@@ -3,6 +3,7 @@
 #include "app/program/datafile_place.h"
 #include "app/program/program.h"
 #include "app/program/questionnaire.h"
+#include "app/program/stored_participants.h"
 #include "store/store.h"
 #include "toolbox/runtime/filelock.h"
 #include "toolbox/runtime/files.h"
@@ -175,6 +176,7 @@ int reloadLocked()
     checkLoadLocked(DataFilePath, bytes, report, Reading::Again);
     applyUnsavedLocked();
     ParticipantCount = d_RecordsInTable(ParticipantTable);
+    publishStoredParticipants();
     return 0;
 }
 
@@ -310,17 +312,14 @@ DataFileReport loadParticipantFile(const std::string& path)
     d_AppendDatabase(path, &report.Load, &bytes);
     checkLoadLocked(path, bytes, report, Reading::AtStart);
     ParticipantCount = d_RecordsInTable(ParticipantTable);
+    publishStoredParticipants();
     return report;
 }
 
-std::vector<Participant> storedParticipants()
+std::vector<Participant> currentParticipants()
 {
     std::scoped_lock lock(g_store);
-    std::vector<Participant> participants;
-    for (std::int64_t r = 1; r <= d_RecordsInTable(ParticipantTable); ++r)
-        participants.push_back(
-            { d_GetData(ParticipantTable, r, NameField), d_GetData(ParticipantTable, r, AttributeField) });
-    return participants;
+    return readParticipantTable();
 }
 
 std::vector<std::string> openDataFile(const std::string& loadPath)
@@ -384,6 +383,7 @@ std::int64_t rememberParticipant(const std::string& name, const std::string& ans
     d_SetData(ParticipantTable, record, NameField, name);
     d_SetData(ParticipantTable, record, AttributeField, answers);
     ParticipantCount = d_RecordsInTable(ParticipantTable);
+    publishStoredParticipants();
     return record;
 }
 

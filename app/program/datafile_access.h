@@ -34,7 +34,7 @@ struct DataFileReport {
 DataFileReport loadParticipantFile(const std::string& path);
 
 // The store's participants in record order.
-std::vector<Participant> storedParticipants();
+std::vector<Participant> currentParticipants();
 
 // The start of a station: stale temporary files removed, the other stations looked for, the file
 // loaded from `loadPath` (the data file, or a read-only one next to the application), and the

@@ -17,7 +17,7 @@ void ListParticipants()
         t_Cr(window);
         return;
     }
-    const std::vector<Participant> participants = storedParticipants();
+    const std::vector<Participant> participants = currentParticipants();
     for (std::int64_t record = 1; record <= ParticipantCount && record <= std::ssize(participants); ++record) {
         ParticipantName = participants[static_cast<std::size_t>(record - 1)].Name;
         t_Print(window, ParticipantName);

@@ -1,6 +1,8 @@
 // "Das Kennenlernen": hands over to the Qt application, which runs the delegate's launch sequence.
 #include "app/program/program.h"
 #include "app/shell/app_delegate.h"
+#include "app/shell/command_line.h"
+#include "app/shell/evaluate_command.h"
 #include "platform/qt/qt_backend.h"
 
 #include <QApplication>
@@ -11,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -48,7 +51,14 @@ void watchTerminationSignals(QObject* receiver, const std::function<void()>& qui
 
 int main(int argc, char** argv)
 {
+    if (const auto exitCode = handleEarlyOptions(argc, argv))
+        return *exitCode;
+    // The evaluation from the command line needs no display: it runs before any window exists.
+    if (const std::optional<int> status = runEvaluateCommand(argc, argv))
+        return *status;
+    reportDisplayFailureInGerman();
     QApplication application(argc, argv);
+    restoreMessageHandling();
     application.setApplicationName(QStringLiteral("Kennenlernen"));
     application.setQuitOnLastWindowClosed(false);
 

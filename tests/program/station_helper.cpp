@@ -32,7 +32,7 @@ int main(int argc, char** argv)
     const long count = std::strtol(argv[3], nullptr, 10);
     const std::string answers = "1985040312116805923433333333333333333333333333333333333333011";
     std::int64_t number = 0;
-    for (const Participant& participant : storedParticipants())
+    for (const Participant& participant : currentParticipants())
         if (participant.Name.rfind(prefix + " ", 0) == 0)
             number = std::max<std::int64_t>(number, std::strtoll(participant.Name.c_str() + prefix.size() + 1, nullptr, 10));
     for (long i = 0; count == 0 || i < count; ++i) {

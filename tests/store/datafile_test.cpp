@@ -2,6 +2,7 @@
 #include "store/datafile.h"
 #include "store/store.h"
 #include "store_support.h"
+#include "toolbox/runtime/strings.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -203,6 +204,25 @@ TEST(DataFileReplace, RebuildsEveryTableAndType)
     EXPECT_EQ(d_GetData(0, 1, 6), "1:02:03");
     EXPECT_EQ(d_GetData(0, 1, 2), "False");
     EXPECT_EQ(d_SearchUniqueRecord(1, 0, "ANNA SCHÄFER", false), 1);
+}
+
+TEST(DataFileReplace, LargeRealsSurviveTheFile)
+{
+    // Values of 2^53 and more are written in an exponent form; the file must give back the same doubles.
+    const double values[] = { 9007199254740992.0, 1e23, -3.4028234663852886e38, 1.7976931348623157e308, 5e-324 };
+    const std::int64_t table = d_CreateTable("Messwerte");
+    d_CreateField(table, "Wert", TypeReal);
+    for (const double x : values)
+        d_SetData(table, d_CreateRecord(table), 0, t_RealToText(x));
+    const std::string dump = d_DumpDatabase(true, true, false);
+
+    d_DeleteDatabase(true);
+    ASSERT_TRUE(d_CreateDatabaseFromBinary(bytesOf(dump), false));
+    for (std::int64_t r = 1; r <= 5; ++r) {
+        const std::string text = d_GetData(0, r, 0);
+        EXPECT_EQ(t_TextToReal(text), values[r - 1]) << text;
+    }
+    EXPECT_EQ(d_DumpDatabase(true, true, false), dump);
 }
 
 TEST(DataFileReplace, IllegalLinesAreLoggedNotCounted)
