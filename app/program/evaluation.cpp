@@ -1,5 +1,6 @@
 #include "app/program/evaluation.h"
 
+#include "app/program/datafile_access.h"
 #include "app/program/program.h"
 #include "app/program/questionnaire.h"
 #include "platform/platform.h"
@@ -161,11 +162,9 @@ void EvaluateParticipants()
         t_Print(window, "um eine Auswertung erstellen zu können.");
         return;
     }
-    std::vector<Participant> participants;
-    participants.reserve(static_cast<std::size_t>(ParticipantCount));
-    for (std::int64_t record = 1; record <= ParticipantCount; ++record)
-        participants.push_back({ d_GetData(ParticipantTable, record, NameField),
-                                 d_GetData(ParticipantTable, record, AttributeField) });
+    std::vector<Participant> participants = currentParticipants();
+    if (std::ssize(participants) > ParticipantCount)
+        participants.resize(static_cast<std::size_t>(ParticipantCount));
     const std::string result = evaluationText(participants);
     t_Print(window, result);
     platform::backend().setClipboardText(result);

@@ -1,7 +1,8 @@
 #include "app/program/questionnaire.h"
 
+#include "app/program/datafile_access.h"
+#include "app/program/datafile_place.h"
 #include "app/program/program.h"
-#include "app/program/stored_participants.h"
 #include "store/datafile.h"
 #include "store/store.h"
 #include "toolbox/runtime/strings.h"
@@ -38,7 +39,7 @@ void SetUpQuestionnaire()
     ParticipantTable = d_CreateTable("Kennenlernen");
     NameField = d_CreateField(ParticipantTable, "Name", 3);
     AttributeField = d_CreateField(ParticipantTable, "Attribute", 3);
-    d_AppendDatabase(DataFilePath);
-    ParticipantCount = d_RecordsInTable(ParticipantTable);
-    publishStoredParticipants();
+    DataFileNotices = openDataFile(dataFilePlaceInUse().ReadOnlyOriginal.empty() ? DataFilePath
+                                                                                : dataFilePlaceInUse().ReadOnlyOriginal);
+    ParticipantCount = participantCount();
 }
