@@ -93,6 +93,24 @@ void AppDelegate::loadInterface()
             [] { printMatchCardsWithDialog(QApplication::activeWindow()); });
     for (QAction* action : taggedActions())
         connect(action, &QAction::triggered, this, &AppDelegate::MenuHandler);
+    // The zoom items act on the graphic window in front; their check marks are read when the menu opens.
+    using Zoom = platform::qt::QtBackend::ZoomCommand;
+    const std::pair<QAction*, Zoom> zoomItems[] = {
+        { mainUi.actionZoomIn, Zoom::In },
+        { mainUi.actionZoomOut, Zoom::Out },
+        { mainUi.actionZoomReset, Zoom::Reset },
+        { mainUi.actionFullScreen, Zoom::FullScreen },
+    };
+    for (const auto& [action, command] : zoomItems)
+        connect(action, &QAction::triggered, this,
+                [this, command = command] { m_backend.zoomWindow(m_backend.zoomTarget(), command); });
+    QAction* fullScreen = mainUi.actionFullScreen;
+    QAction* integerZoom = mainUi.actionIntegerZoom;
+    connect(integerZoom, &QAction::triggered, this, [this](bool on) { m_backend.setIntegerZoom(on); });
+    connect(mainUi.menuFenster, &QMenu::aboutToShow, this, [this, fullScreen, integerZoom] {
+        fullScreen->setChecked(m_backend.windowFullScreen(m_backend.zoomTarget()));
+        integerZoom->setChecked(m_backend.integerZoom());
+    });
     // The shortcuts belong to every window too, so that they work where the menu bar is hidden
     // (a graphic window without its title).
     QList<QAction*> shortcuts;

@@ -6,6 +6,7 @@
 #include "platform/qt/qt_backend.h"
 
 #include <QApplication>
+#include <QSettings>
 #include <QSocketNotifier>
 #include <QTimer>
 
@@ -13,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 #include <sys/socket.h>
@@ -82,6 +84,9 @@ int main(int argc, char** argv)
     }
 
     platform::qt::QtBackend backend;
+    // Each graphic window's zoom and fullscreen state, kept between starts.
+    backend.setSettings(std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
+                                                    QStringLiteral("Kennenlernen"), QStringLiteral("Kennenlernen")));
     platform::setBackend(&backend);
     AppDelegate delegate(backend);
     delegate.loadInterface();
