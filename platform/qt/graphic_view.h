@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/platform.h"
+#include "platform/qt/compose.h"
 
 #include <QWidget>
 
@@ -25,6 +26,7 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     bool event(QEvent* event) override;
 
@@ -32,6 +34,7 @@ private:
     int m_number { 0 };
     const ViewClient* m_client { nullptr };
     Image m_image; // kept between paints so its storage is reused
+    Composer m_composer; // dead keys and compose sequences typed into this view
 };
 
 // The modifier bits of the toolbox (17 Shift, 18 Control, 19 Option, 20 Command) for Qt's modifiers.
