@@ -1,6 +1,7 @@
 #include "app/shell/app_delegate.h"
 
 #include "app/shell/auxiliary_layout.h"
+#include "app/shell/result_export.h"
 #include "platform/qt/graphic_view.h"
 #include "platform/qt/qt_backend.h"
 #include "toolbox/input/menus.h"
@@ -117,8 +118,31 @@ void AppDelegate::loadInterface()
         giveKeyboardBackAfter(menu);
     m_quit = mainUi.actionQuit;
     connect(m_quit, &QAction::triggered, this, &AppDelegate::quitRequested);
+    // The exports are the shell's own, beside the toolbox's tagged items.
+    connect(mainUi.actionExportEvaluation, &QAction::triggered, this,
+            [] { exportEvaluationWithDialog(QApplication::activeWindow()); });
+    connect(mainUi.actionPrintCards, &QAction::triggered, this,
+            [] { printMatchCardsWithDialog(QApplication::activeWindow()); });
     for (QAction* action : taggedActions())
         connect(action, &QAction::triggered, this, &AppDelegate::MenuHandler);
+    // The zoom items act on the graphic window in front; their check marks are read when the menu opens.
+    using Zoom = platform::qt::QtBackend::ZoomCommand;
+    const std::pair<QAction*, Zoom> zoomItems[] = {
+        { mainUi.actionZoomIn, Zoom::In },
+        { mainUi.actionZoomOut, Zoom::Out },
+        { mainUi.actionZoomReset, Zoom::Reset },
+        { mainUi.actionFullScreen, Zoom::FullScreen },
+    };
+    for (const auto& [action, command] : zoomItems)
+        connect(action, &QAction::triggered, this,
+                [this, command = command] { m_backend.zoomWindow(m_backend.zoomTarget(), command); });
+    QAction* fullScreen = mainUi.actionFullScreen;
+    QAction* integerZoom = mainUi.actionIntegerZoom;
+    connect(integerZoom, &QAction::triggered, this, [this](bool on) { m_backend.setIntegerZoom(on); });
+    connect(mainUi.menuFenster, &QMenu::aboutToShow, this, [this, fullScreen, integerZoom] {
+        fullScreen->setChecked(m_backend.windowFullScreen(m_backend.zoomTarget()));
+        integerZoom->setChecked(m_backend.integerZoom());
+    });
     // The shortcuts belong to every window too, so that they work where the menu bar is hidden
     // (a graphic window without its title).
     QList<QAction*> shortcuts;
