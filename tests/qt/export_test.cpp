@@ -185,11 +185,14 @@ protected:
         platform::setBackend(&backend);
         delegate.loadInterface();
         if (ParticipantTable < 0) {
-            DataFilePath = folder.file("Kennenlernen-Daten.txt");
+            // A folder of its own: opening the data file leaves its lock and presence files beside it.
+            DataFilePath = dataFolder.file("Kennenlernen-Daten.txt");
             SetUpQuestionnaire();
         }
     }
     ~MenuExportTest() override { platform::setBackend(nullptr); }
+
+    programtest::TempFolder dataFolder;
 
     void store(const std::vector<Participant>& participants)
     {
