@@ -402,3 +402,19 @@ bool XvfbSession::requestClose(unsigned long window)
     xcb_disconnect(connection);
     return sent;
 }
+
+int XvfbSession::modifierState() const
+{
+    xcb_connection_t* connection = xcb_connect(display().c_str(), nullptr);
+    int state = -1;
+    if (!xcb_connection_has_error(connection)) {
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+        xcb_query_pointer_reply_t* reply
+            = screen ? xcb_query_pointer_reply(connection, xcb_query_pointer(connection, screen->root), nullptr) : nullptr;
+        if (reply)
+            state = reply->mask & 0xFF;
+        std::free(reply);
+    }
+    xcb_disconnect(connection);
+    return state;
+}

@@ -64,6 +64,8 @@ public:
     bool focus(unsigned long window);
     // What a close box does without a window manager: WM_DELETE_WINDOW to the window's client.
     bool requestClose(unsigned long window);
+    // The keyboard's modifier and lock state as X11 reports it (0x10, Mod2, is Num Lock); -1 on failure.
+    int modifierState() const;
     // xclip: the clipboard's text ("" when it holds none).
     std::string clipboard();
     // ImageMagick: a PNG of the whole screen.
