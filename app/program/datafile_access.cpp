@@ -213,8 +213,7 @@ std::string reasonFor(const WriteOutcome& outcome)
 
 SaveOutcome saveLocked()
 {
-    if (ParticipantTable < 0)
-        return { true, {} };
+    ensureParticipantTable();
     if (g_copyFailed)
         return { false, "Von der nicht ganz lesbaren Datendatei konnte keine Kopie angelegt werden." };
     std::optional<SaveLock> lock;
@@ -374,6 +373,7 @@ std::int64_t storedRecordOf(const std::string& name)
 std::int64_t rememberParticipant(const std::string& name, const std::string& answers, bool& isNew)
 {
     std::scoped_lock lock(g_store);
+    ensureParticipantTable();
     std::erase_if(g_unsaved, [&](const Participant& p) { return lowerText(p.Name) == lowerText(name); });
     g_unsaved.push_back({ name, answers });
     std::int64_t record = d_SearchUniqueRecord(ParticipantTable, NameField, name, false);

@@ -11,6 +11,7 @@
 #include "store/store.h"
 #include "toolbox/input/keywait.h"
 #include "toolbox/render/font.h"
+#include "toolbox/runtime/log.h"
 #include "toolbox/runtime/strings.h"
 #include "toolbox/text/area.h"
 #include "toolbox/text/cursor.h"
@@ -172,6 +173,7 @@ void MainRoutine()
     }
     SetUpQuestionnaire();
     for (const std::string& notice : DataFileNotices) {
+        t_Log("DataFileNotice", notice);
         t_Print(window, notice);
         t_Cr(window);
     }
