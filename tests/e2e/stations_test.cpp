@@ -81,7 +81,10 @@ TEST(StationsUnderXvfb, TwoWindowsOnOneFileEachEnterAParticipantAndTheFileHoldsB
     // Without a window manager both sit in the middle: put them apart, each with a corner free.
     ASSERT_EQ(session.run({ "xdotool", "windowmove", std::to_string(first), "0", "0" }), 0);
     ASSERT_EQ(session.run({ "xdotool", "windowmove", std::to_string(other), "600", "360" }), 0);
-    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(eventually([&] {
+        int x = -1, y = -1, width = 0, height = 0;
+        return session.windowGeometry(other, x, y, width, height) && x >= 600 && y >= 360;
+    }));
 
     // Both stations have read the file with Anna only; each saves its own participant.
     ASSERT_EQ(session.run({ "xdotool", "mousemove", "300", "200" }), 0);
