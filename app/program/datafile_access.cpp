@@ -175,7 +175,6 @@ int reloadLocked()
     d_CreateDatabaseFromBinary(bytes, true, &report.Load);
     checkLoadLocked(DataFilePath, bytes, report, Reading::Again);
     applyUnsavedLocked();
-    ParticipantCount = d_RecordsInTable(ParticipantTable);
     publishStoredParticipants();
     return 0;
 }
@@ -232,7 +231,6 @@ SaveOutcome saveLocked()
     if (outcome.Error != 0)
         return { false, reasonFor(outcome) };
     g_unsaved.clear();
-    ParticipantCount = d_RecordsInTable(ParticipantTable);
     return { true, {} };
 }
 
@@ -310,7 +308,6 @@ DataFileReport loadParticipantFile(const std::string& path)
     DataFileReport report;
     d_AppendDatabase(path, &report.Load, &bytes);
     checkLoadLocked(path, bytes, report, Reading::AtStart);
-    ParticipantCount = d_RecordsInTable(ParticipantTable);
     publishStoredParticipants();
     return report;
 }
@@ -382,7 +379,6 @@ std::int64_t rememberParticipant(const std::string& name, const std::string& ans
         record = d_CreateRecord(ParticipantTable);
     d_SetData(ParticipantTable, record, NameField, name);
     d_SetData(ParticipantTable, record, AttributeField, answers);
-    ParticipantCount = d_RecordsInTable(ParticipantTable);
     publishStoredParticipants();
     return record;
 }

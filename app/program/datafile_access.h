@@ -48,7 +48,7 @@ extern std::vector<std::string> DataFileNotices;
 bool stationsShareTheFile();
 
 // Re-reads the data file, so that every station's participants count; this station's unsaved
-// participants stay. Sets ParticipantCount.
+// participants stay. ParticipantCount is the program thread's to set from participantCount().
 void refreshFromFile();
 
 // The record of that name (any letter case) in the file as it is now, or -1.

@@ -86,6 +86,7 @@ bool commandLoop(std::uint8_t window)
         if (CommandKey == "l") {
             crs(window, 2);
             refreshFromFile();
+            ParticipantCount = participantCount();
             ListParticipants();
             CommandKey.clear();
         } else if (CommandKey == "s") {
