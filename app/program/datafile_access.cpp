@@ -300,6 +300,13 @@ void describeReport(const DataFileReport& report, std::vector<std::string>& line
 
 std::vector<std::string> DataFileNotices;
 
+std::vector<std::string> describeLoad(const DataFileReport& report)
+{
+    std::vector<std::string> lines;
+    describeReport(report, lines);
+    return lines;
+}
+
 DataFileReport loadParticipantFile(const std::string& path)
 {
     std::scoped_lock lock(g_store);

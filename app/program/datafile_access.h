@@ -33,6 +33,10 @@ struct DataFileReport {
 // evaluation from the command line too.
 DataFileReport loadParticipantFile(const std::string& path);
 
+// What the operator is told about that load (German lines of at most 79 characters); none when the
+// file was fully understood.
+std::vector<std::string> describeLoad(const DataFileReport& report);
+
 // The store's participants in record order.
 std::vector<Participant> currentParticipants();
 
