@@ -115,6 +115,7 @@ XvfbSession::XvfbSession()
 
 XvfbSession::~XvfbSession()
 {
+    stop(m_second, SIGTERM);
     stop(m_application, SIGTERM);
     stop(m_xvfb, SIGTERM);
     if (!m_folder.empty() && std::getenv("KL_E2E_KEEP") == nullptr) {
@@ -187,6 +188,20 @@ bool XvfbSession::startApplication(const std::string& dataFile)
     m_application = spawn({ std::string(KL_BUNDLE_DIR) + "/kennenlernen", "--data", m_dataFile },
                           m_folder + "/app.out", m_folder + "/app.err");
     return m_application > 0;
+}
+
+pid_t XvfbSession::startSecondApplication(const std::string& dataFile)
+{
+    if (!ok() || m_second > 0)
+        return -1;
+    m_second = spawn({ std::string(KL_BUNDLE_DIR) + "/kennenlernen", "--data", dataFile }, m_folder + "/second.out",
+                     m_folder + "/second.out");
+    return m_second;
+}
+
+std::string XvfbSession::secondOutput() const
+{
+    return readFile(m_folder + "/second.out");
 }
 
 bool XvfbSession::startProgram(const std::string& executable, const std::vector<std::string>& arguments)

@@ -34,6 +34,10 @@ public:
     // output, waiting and stopping work the same.
     bool startProgram(const std::string& executable, const std::vector<std::string>& arguments = {});
     pid_t applicationPid() const { return m_application; }
+    // A second copy of the bundle on the same server (a second entry station); its output goes to
+    // second.out in folder(). Ended with the session.
+    pid_t startSecondApplication(const std::string& dataFile);
+    std::string secondOutput() const;
     std::string dataFile() const { return m_dataFile; }
     std::string output() const;      // the application's standard output so far
     std::string errorOutput() const; // and its standard error
@@ -83,6 +87,7 @@ private:
     int m_display { 0 };
     pid_t m_xvfb { -1 };
     pid_t m_application { -1 };
+    pid_t m_second { -1 };
     std::string m_folder;
     std::string m_dataFile;
     std::string m_error;
