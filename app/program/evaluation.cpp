@@ -1,5 +1,6 @@
 #include "app/program/evaluation.h"
 
+#include "app/program/datafile_access.h"
 #include "app/program/program.h"
 #include "app/program/questionnaire.h"
 #include "platform/platform.h"
@@ -94,6 +95,11 @@ bool isExcluded(const MatchProfile& i, const MatchProfile& j)
     return i.Digits[61] == "1" && j.Digits[9] == i.Digits[9];
 }
 
+bool isStarred(const MatchProfile& i, const MatchProfile& j)
+{
+    return j.Digits[61] == "1" && j.Digits[9] == i.Digits[9];
+}
+
 ScoreParts matchScore(const MatchProfile& i, const MatchProfile& j)
 {
     ScoreParts parts;
@@ -137,8 +143,8 @@ std::string evaluationText(const std::vector<Participant>& participants)
         for (std::size_t j = 0; j < participants.size(); ++j) {
             if (j == i || isExcluded(profiles[i], profiles[j]))
                 continue;
-            const bool starred = profiles[j].Digits[61] == "1" && profiles[j].Digits[9] == profiles[i].Digits[9];
-            appendScoreLine(text, paddedNames[j], matchScore(profiles[i], profiles[j]).total(), starred);
+            appendScoreLine(text, paddedNames[j], matchScore(profiles[i], profiles[j]).total(),
+                            isStarred(profiles[i], profiles[j]));
             text += '\r';
         }
         text += '\r';
@@ -156,11 +162,9 @@ void EvaluateParticipants()
         t_Print(window, "um eine Auswertung erstellen zu können.");
         return;
     }
-    std::vector<Participant> participants;
-    participants.reserve(static_cast<std::size_t>(ParticipantCount));
-    for (std::int64_t record = 1; record <= ParticipantCount; ++record)
-        participants.push_back({ d_GetData(ParticipantTable, record, NameField),
-                                 d_GetData(ParticipantTable, record, AttributeField) });
+    std::vector<Participant> participants = currentParticipants();
+    if (std::ssize(participants) > ParticipantCount)
+        participants.resize(static_cast<std::size_t>(ParticipantCount));
     const std::string result = evaluationText(participants);
     t_Print(window, result);
     platform::backend().setClipboardText(result);

@@ -28,6 +28,9 @@ MatchProfile matchProfile(const std::string& answers);
 // True when j contradicts one of i's hard wishes (married, religion, sex) and is left out of i's list.
 bool isExcluded(const MatchProfile& i, const MatchProfile& j);
 
+// True when j wants the other sex but has i's: j is starred in i's list.
+bool isStarred(const MatchProfile& i, const MatchProfile& j);
+
 struct ScoreParts {
     std::int64_t A { 0 }; // age
     std::int64_t S { 0 }; // religion, nationality, status, income, colour and the statements

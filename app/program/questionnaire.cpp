@@ -1,5 +1,7 @@
 #include "app/program/questionnaire.h"
 
+#include "app/program/datafile_access.h"
+#include "app/program/datafile_place.h"
 #include "app/program/program.h"
 #include "store/datafile.h"
 #include "store/store.h"
@@ -37,6 +39,7 @@ void SetUpQuestionnaire()
     ParticipantTable = d_CreateTable("Kennenlernen");
     NameField = d_CreateField(ParticipantTable, "Name", 3);
     AttributeField = d_CreateField(ParticipantTable, "Attribute", 3);
-    d_AppendDatabase(DataFilePath);
-    ParticipantCount = d_RecordsInTable(ParticipantTable);
+    DataFileNotices = openDataFile(dataFilePlaceInUse().ReadOnlyOriginal.empty() ? DataFilePath
+                                                                                : dataFilePlaceInUse().ReadOnlyOriginal);
+    ParticipantCount = participantCount();
 }

@@ -1,6 +1,7 @@
 #include "app/shell/app_delegate.h"
 
 #include "app/shell/auxiliary_layout.h"
+#include "app/shell/result_export.h"
 #include "platform/qt/graphic_view.h"
 #include "platform/qt/qt_backend.h"
 #include "toolbox/input/menus.h"
@@ -85,6 +86,11 @@ void AppDelegate::loadInterface()
             m_menus.push_back(menu);
     m_quit = mainUi.actionQuit;
     connect(m_quit, &QAction::triggered, this, &AppDelegate::quitRequested);
+    // The exports are the shell's own, beside the toolbox's tagged items.
+    connect(mainUi.actionExportEvaluation, &QAction::triggered, this,
+            [] { exportEvaluationWithDialog(QApplication::activeWindow()); });
+    connect(mainUi.actionPrintCards, &QAction::triggered, this,
+            [] { printMatchCardsWithDialog(QApplication::activeWindow()); });
     for (QAction* action : taggedActions())
         connect(action, &QAction::triggered, this, &AppDelegate::MenuHandler);
     // The zoom items act on the graphic window in front; their check marks are read when the menu opens.

@@ -1,6 +1,8 @@
 // "Das Kennenlernen": hands over to the Qt application, which runs the delegate's launch sequence.
 #include "app/program/program.h"
 #include "app/shell/app_delegate.h"
+#include "app/shell/command_line.h"
+#include "app/shell/evaluate_command.h"
 #include "platform/qt/qt_backend.h"
 
 #include <QApplication>
@@ -13,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -50,7 +53,14 @@ void watchTerminationSignals(QObject* receiver, const std::function<void()>& qui
 
 int main(int argc, char** argv)
 {
+    // The evaluation from the command line needs no display: it runs before any window exists.
+    if (const std::optional<int> status = runEvaluateCommand(argc, argv))
+        return *status;
+    if (const auto exitCode = handleEarlyOptions(argc, argv))
+        return *exitCode;
+    reportDisplayFailureInGerman();
     QApplication application(argc, argv);
+    restoreMessageHandling();
     application.setApplicationName(QStringLiteral("Kennenlernen"));
     application.setQuitOnLastWindowClosed(false);
 

@@ -13,6 +13,8 @@
 #include <QTimer>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QAudioDevice>
+#include <QMediaDevices>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QMouseEvent>
@@ -423,6 +425,27 @@ TEST_F(QtBackendTest, BeepSoundIsLoadedOnceAndReportsPlaying)
     backend.playNamedSound("sysbeep.aif"); // decoded already: the file is not needed again
     EXPECT_TRUE(backend.namedSoundPlaying("sysbeep.aif"));
     EXPECT_TRUE(serveUntil([&] { return !backend.namedSoundPlaying("sysbeep.aif"); }));
+}
+
+QStringList g_capturedMessages;
+
+TEST_F(QtBackendTest, BeepsWithoutASoundServerLogOneQuietLine)
+{
+    QTemporaryDir folder;
+    writeTone((folder.path() + "/sysbeep.aif").toStdString(), 0.05);
+    qt::Beep beep;
+    beep.setResourceFolder(folder.path().toStdString());
+    g_capturedMessages.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext&, const QString& message) { g_capturedMessages << message; });
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(beep.play("sysbeep.aif"));
+    qInstallMessageHandler(previous);
+    if (!QMediaDevices::defaultAudioOutput().isNull())
+        GTEST_SKIP() << "this machine has a sound output";
+    ASSERT_EQ(g_capturedMessages.size(), 1) << g_capturedMessages.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(g_capturedMessages[0].contains(QLatin1String("beeps stay silent"))) << g_capturedMessages[0].toStdString();
+    EXPECT_TRUE(beep.playing()); // the silent sound still takes its time
 }
 
 TEST_F(QtBackendTest, TheBundleShipsADecodableBeep)
