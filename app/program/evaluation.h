@@ -41,6 +41,9 @@ MatchProfile matchProfile(const std::string& answers);
 // True when j contradicts one of i's hard wishes (married, religion, sex) and is left out of i's list.
 bool isExcluded(const MatchProfile& i, const MatchProfile& j);
 
+// True when j wants the other sex but has i's: j is starred in i's list.
+bool isStarred(const MatchProfile& i, const MatchProfile& j);
+
 struct ScoreParts {
     std::int64_t A { 0 }; // age
     std::int64_t S { 0 }; // religion, nationality, status, income, colour and the statements
@@ -54,6 +57,10 @@ ScoreParts matchScore(const MatchProfile& i, const MatchProfile& j);
 // One list line without its line end: name, blanks to column 41, score in 4 columns, " Punkte.",
 // and " *" when j wants the other sex but has i's.
 std::string evaluationLine(const std::string& name, std::int64_t score, bool starred);
+
+// At least the number of bytes evaluationText needs for these participants, worked out without
+// building it (saturating instead of overflowing).
+std::uint64_t evaluationTextSize(const std::vector<Participant>& participants);
 
 // The whole result, lines separated by carriage returns, for two or more participants.
 std::string evaluationText(const std::vector<Participant>& participants);

@@ -1,10 +1,14 @@
 // "Das Kennenlernen": hands over to the Qt application, which runs the delegate's launch sequence.
 #include "app/program/program.h"
 #include "app/shell/app_delegate.h"
+#include "app/shell/quit_guard.h"
+#include "app/shell/command_line.h"
+#include "app/shell/evaluate_command.h"
 #include "platform/qt/qt_backend.h"
 #include "toolbox/windows/memory.h"
 
 #include <QApplication>
+#include <QSettings>
 #include <QSocketNotifier>
 #include <QTimer>
 
@@ -12,6 +16,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <optional>
 #include <string>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -49,8 +55,15 @@ void watchTerminationSignals(QObject* receiver, const std::function<void()>& qui
 
 int main(int argc, char** argv)
 {
+    // The evaluation from the command line needs no display: it runs before any window exists.
+    if (const std::optional<int> status = runEvaluateCommand(argc, argv))
+        return *status;
+    if (const auto exitCode = handleEarlyOptions(argc, argv))
+        return *exitCode;
+    reportDisplayFailureInGerman();
     prepareVideoMemory();
     QApplication application(argc, argv);
+    restoreMessageHandling();
     application.setApplicationName(QStringLiteral("Kennenlernen"));
     application.setQuitOnLastWindowClosed(false);
 
@@ -74,12 +87,21 @@ int main(int argc, char** argv)
     }
 
     platform::qt::QtBackend backend;
+    // Each graphic window's zoom and fullscreen state, kept between starts.
+    backend.setSettings(std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
+                                                    QStringLiteral("Kennenlernen"), QStringLiteral("Kennenlernen")));
     platform::setBackend(&backend);
     AppDelegate delegate(backend);
     delegate.loadInterface();
 
+    // Beenden saves first and asks when that fails; every way out ends with the unsaved
+    // participants saved or in an emergency copy.
+    TerminationRoutine = saveOrKeepEmergencyCopy;
     auto quit = [] { QCoreApplication::exit(0); };
-    QObject::connect(&delegate, &AppDelegate::quitRequested, &application, quit);
+    QObject::connect(&delegate, &AppDelegate::quitRequested, &application, [] {
+        if (mayQuitFromMenu(nullptr))
+            QCoreApplication::exit(0);
+    });
     QObject::connect(&application, &QCoreApplication::aboutToQuit, &delegate,
                      [&delegate] { delegate.applicationWillTerminate(); });
     watchTerminationSignals(&application, quit);

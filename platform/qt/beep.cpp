@@ -14,6 +14,27 @@
 
 namespace platform::qt {
 
+namespace {
+
+QtMessageHandler g_outerHandler = nullptr;
+
+void dropSoundServerMessages(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (!message.startsWith(QLatin1String("PulseAudioService:")))
+        g_outerHandler(type, context, message);
+}
+
+// The default output; without a sound server Qt's own complaint is held back, the caller says it.
+QAudioDevice quietDefaultOutput()
+{
+    g_outerHandler = qInstallMessageHandler(dropSoundServerMessages);
+    QAudioDevice device = QMediaDevices::defaultAudioOutput();
+    qInstallMessageHandler(g_outerHandler);
+    return device;
+}
+
+} // namespace
+
 Beep::Beep(QObject* parent)
     : QObject(parent)
 {
@@ -73,9 +94,15 @@ bool Beep::play(const std::string& name)
     m_playingUntil = absoluteTime() + seconds;
     if (m_sink)
         m_sink->stop();
-    const QAudioDevice device = QMediaDevices::defaultAudioOutput();
-    if (device.isNull())
+    if (m_silent)
         return true; // nothing to hear, but the sound still takes its time
+    const QAudioDevice device = quietDefaultOutput();
+    if (device.isNull()) {
+        // Said once: a machine without a sound server stays without one for this run.
+        m_silent = true;
+        qInfo("playNamedSound: No sound output (no sound server), beeps stay silent.");
+        return true;
+    }
     if (!m_sink) {
         QAudioFormat format;
         format.setSampleRate(m_sampleRate);

@@ -21,7 +21,8 @@ public:
 
     // Decodes <resources>/<name> on first use; false when it is missing or cannot be decoded.
     bool available(const std::string& name);
-    // Starts the sound; returns false when it is not available.
+    // Starts the sound; returns false when it is not available. Without an audio output it only takes
+    // its time, and the first such beep logs one line.
     bool play(const std::string& name);
     bool playing() const;
     // The folder searched for sounds (default: <bundle>/Contents/Resources).
@@ -39,6 +40,7 @@ private:
     QByteArray m_samples; // 16-bit signed, interleaved
     std::unique_ptr<QBuffer> m_buffer;
     QAudioSink* m_sink { nullptr };
+    bool m_silent { false }; // no audio output was found at the first beep
     double m_playingUntil { 0 }; // fallback when no audio device reports a state
 };
 

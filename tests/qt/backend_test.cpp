@@ -13,6 +13,8 @@
 #include <QTimer>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QAudioDevice>
+#include <QMediaDevices>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QMouseEvent>
@@ -314,11 +316,12 @@ TEST_F(QtBackendTest, ViewHandsKeysAndMousePressesToTheClient)
         std::uint64_t buttons, flags;
     };
     QWidget* content = backend.window(4)->centralWidget();
+    // Positions in the window: the view lies at (10, 10) of the content area, y up.
     const Case cases[] = {
-        { view, { 0, 0 }, Qt::LeftButton, Qt::NoModifier, 0, 20, false, 1, 0 },
-        { view, { 5, 19 }, Qt::RightButton, Qt::ShiftModifier, 5, 1, true, 2, 1u << 17 },
+        { view, { 0, 0 }, Qt::LeftButton, Qt::NoModifier, 10, 30, false, 1, 0 },
+        { view, { 5, 19 }, Qt::RightButton, Qt::ShiftModifier, 15, 11, true, 2, 1u << 17 },
         // On the border below the view: still the view's, outside its area.
-        { content, { 4, double(view->y() + view->height() + 5) }, Qt::LeftButton, Qt::ControlModifier, -6, -5,
+        { content, { 4, double(view->y() + view->height() + 5) }, Qt::LeftButton, Qt::ControlModifier, 4, 5,
           false, 1, 1u << 18 },
     };
     for (const auto& c : cases) {
@@ -422,6 +425,27 @@ TEST_F(QtBackendTest, BeepSoundIsLoadedOnceAndReportsPlaying)
     backend.playNamedSound("sysbeep.aif"); // decoded already: the file is not needed again
     EXPECT_TRUE(backend.namedSoundPlaying("sysbeep.aif"));
     EXPECT_TRUE(serveUntil([&] { return !backend.namedSoundPlaying("sysbeep.aif"); }));
+}
+
+QStringList g_capturedMessages;
+
+TEST_F(QtBackendTest, BeepsWithoutASoundServerLogOneQuietLine)
+{
+    QTemporaryDir folder;
+    writeTone((folder.path() + "/sysbeep.aif").toStdString(), 0.05);
+    qt::Beep beep;
+    beep.setResourceFolder(folder.path().toStdString());
+    g_capturedMessages.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext&, const QString& message) { g_capturedMessages << message; });
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(beep.play("sysbeep.aif"));
+    qInstallMessageHandler(previous);
+    if (!QMediaDevices::defaultAudioOutput().isNull())
+        GTEST_SKIP() << "this machine has a sound output";
+    ASSERT_EQ(g_capturedMessages.size(), 1) << g_capturedMessages.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(g_capturedMessages[0].contains(QLatin1String("beeps stay silent"))) << g_capturedMessages[0].toStdString();
+    EXPECT_TRUE(beep.playing()); // the silent sound still takes its time
 }
 
 TEST_F(QtBackendTest, TheBundleShipsADecodableBeep)

@@ -61,6 +61,16 @@ TEST(LZW, UnpacksCodesMostSignificantBitFirst)
         EXPECT_EQ(t_UnpackBitCodes(c.bytes, c.width), c.expected) << c.what;
 }
 
+TEST(LZW, FirstCodeWiderThan63BitsKeepsItsLowByte)
+{
+    // 2^71 + 0x41 in 72 bits: the first output byte is the code's low 8 bits, 65.
+    const Bytes first { 0x80, 0, 0, 0, 0, 0, 0, 0, 0x41 };
+    EXPECT_EQ(t_DecodeLZW(t_UnpackBitCodes(first, 72)), Bytes { 65 });
+    // A code that wide after the first is never in the dictionary: the data is corrupt.
+    const Bytes twoCodes { 0, 0, 0, 0, 0, 0, 0, 0, 0x41, 0x80, 0, 0, 0, 0, 0, 0, 0, 0x41 };
+    EXPECT_TRUE(t_DecodeLZW(t_UnpackBitCodes(twoCodes, 72)).empty());
+}
+
 TEST(LZW, ReadsBigEndianWords)
 {
     const Bytes bytes { 0x12, 0x34, 0x56, 0x78, 0x9A };

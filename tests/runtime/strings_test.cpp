@@ -123,7 +123,10 @@ TEST(Strings, SpacesAndRepeats)
     EXPECT_EQ(t_RepeatByte(7, 3), (Bytes { 7, 7, 7 }));
     EXPECT_TRUE(t_RepeatByte(7, 0).empty());
     EXPECT_TRUE(t_RepeatByte(7, -1).empty());
-    EXPECT_EQ(t_RepeatByte(0, 40000).size(), 40000u);
+    EXPECT_EQ(t_RepeatByte(0, 32767).size(), 32767u);
+    // Bounded like its siblings: a huge count gives nothing instead of an allocation failure.
+    EXPECT_TRUE(t_RepeatByte(0, 32768).empty());
+    EXPECT_TRUE(t_RepeatByte(0, std::numeric_limits<std::int64_t>::max()).empty());
 }
 
 TEST(Strings, SpreadText)
@@ -134,6 +137,9 @@ TEST(Strings, SpreadText)
         { "ab", "cd", 3, "abc" }, { "ab", "cd", 0, "" }, { "ab", "cd", -2, "" },
         { aUmlaut, aUmlaut, 3, aUmlaut + " " + aUmlaut },
         { "ab", "cd", std::numeric_limits<std::int64_t>::min(), "" }, // the gap must not wrap around
+        { "ab", "cd", 32771, "ab" + std::string(32767, ' ') + "cd" },
+        // A gap beyond 32767 blanks adds none, instead of failing to allocate.
+        { "ab", "cd", 32772, "abcd" }, { "ab", "cd", std::numeric_limits<std::int64_t>::max(), "abcd" },
     };
     for (const auto& c : cases)
         EXPECT_EQ(t_SpreadText(c.left, c.right, c.width), c.expected) << c.left << "|" << c.right << " " << c.width;
@@ -187,6 +193,23 @@ TEST(Strings, RealToText)
     EXPECT_NE(t_RealToText(1e300).find('e'), std::string::npos);
     EXPECT_LT(t_RealToText(1e300).size(), 30u);
     EXPECT_NE(t_RealToText(1e-9).find('e'), std::string::npos);
+    // The exponent carries no plus sign, which the reading side would stop at.
+    EXPECT_EQ(t_RealToText(9007199254740992.0), "9,007199254740992e15");
+    EXPECT_EQ(t_RealToText(-1e300), "-1e300");
+}
+
+TEST(Strings, RealsSurviveTextAndBack)
+{
+    const double cases[] = {
+        9007199254740992.0, 9007199254740994.0, 9007199254740990.0, 1e16, 1e20, 1e22, 1e23, 1e30,
+        18446744073709551616.0, 123456789012345678901234.0, 1.2345678901234567e200,
+        std::numeric_limits<double>::max(), 1e-4, 9.99e-5, 1e-9, 3.0e-300, std::numeric_limits<double>::denorm_min(),
+        0.1, 2.5, 1234567.0, 1.0 / 3.0, 4503599627370496.5,
+    };
+    for (const double x : cases) {
+        EXPECT_EQ(t_TextToReal(t_RealToText(x)), x) << t_RealToText(x);
+        EXPECT_EQ(t_TextToReal(t_RealToText(-x)), -x) << t_RealToText(-x);
+    }
 }
 
 TEST(Strings, TextToInteger)
@@ -217,7 +240,8 @@ TEST(Strings, TextToReal)
         { "3,25", 3.25 }, { "3.25", 3.25 }, { "12", 12 }, { "1e3", 1000 }, { "1.5e2", 150 }, { ".5", 0.5 },
         { " 1.5", 1 }, { "1e+5", 1 }, { "-2,5", -2.5 }, { "", 0 }, { "abc", 0 }, { "2E-2", 0.02 },
         { "1,5e 2", 150 }, { "-.25", -0.25 }, { "7.", 7 },
-        { "1e30", 9.999999999999999e+29 }, // ten times, thirty steps: the rounding of each step shows
+        { "1e30", 1e30 }, { "1,5e-3", 0.0015 }, { "2,5e0", 2.5 }, { "e5", 0 }, { ",5e1", 5 }, { "0e400", 0 },
+        { "1e400", std::numeric_limits<double>::infinity() }, { "1e-400", 0 },
     };
     for (const auto& c : cases)
         EXPECT_EQ(t_TextToReal(c.s), c.expected) << c.s;

@@ -179,7 +179,7 @@ INSTANTIATE_TEST_SUITE_P(AllTypes, StoreValues, testing::Values(
     ValueCase { TypeReal, "3,25", "3,25", 3 },
     ValueCase { TypeReal, "-2.75", "-2,75", -2 },
     ValueCase { TypeReal, "12", "12", 12 },
-    // Powers of ten up to 1e22 are exact, so the step-by-step exponent gives the plain value.
+    // Beyond 2^53 the exponent form, read back to the same value.
     ValueCase { TypeReal, "1e20", t_RealToText(1e20), MaxKey },
     ValueCase { TypeReal, "-1e20", t_RealToText(-1e20), std::numeric_limits<std::int64_t>::min() },
     ValueCase { TypeBoolean, "nein", "False", 0 },

@@ -86,3 +86,29 @@ TEST(Quit, WithoutTheWindowOnlyLogsAndEndsTheThread)
     EXPECT_EQ(log.find("with message"), std::string::npos) << log;
     EXPECT_EQ(row(0, 5), std::string(20, ' '));
 }
+
+TEST(Quit, LogsItsFirstPieceBeforeTheLinesOfItsSteps)
+{
+    // Window 8 exists but is not a graphic window: every step logs its refusal, after the first piece.
+    auto* withPasteboard = new platform::RecordingBackend; // outlives the test, as the fixture's does
+    withPasteboard->addWindow(0);
+    withPasteboard->addWindow(8);
+    platform::setBackend(withPasteboard);
+    t_InitWindow(0, 24, false, 20 * kFW, 5 * kFH, 0, 0, testFont(), true);
+
+    testing::internal::CaptureStdout();
+    const bool returned = runProgramThread([] { t_QuitProgram(8); });
+    const std::string log = testing::internal::GetCapturedStdout();
+
+    EXPECT_FALSE(returned);
+    const auto first = log.find("t_QuitProgram: Quitting current thread");
+    const auto refusal = log.find(": Window is not a graphic window.");
+    ASSERT_NE(first, std::string::npos) << log;
+    ASSERT_NE(refusal, std::string::npos) << log;
+    EXPECT_LT(first, refusal) << log;
+    // Logged pieces are printed back to back with the lines between them.
+    EXPECT_NE(log.find("t_QuitProgram: Quitting current threadt_FullArea: Window is not a graphic window.\n"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("\n with message in window #8.\n"), std::string::npos) << log;
+}

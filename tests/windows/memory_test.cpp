@@ -218,7 +218,8 @@ TEST_F(WindowsTest, ReinitialisationMovesTheWindowsBelowUp)
     ASSERT_GE(lines.size(), 4u);
     EXPECT_EQ(lines[1], "t_InitWindow: GraphicWindow #0 high memory = $00FFFFFF, graphic block size to delete = $002EE000.");
     EXPECT_EQ(lines[2], "t_InitWindow: GraphicWindow #0 high memory = $00FFFFFF, text block size to delete = $00001000.");
-    EXPECT_EQ(lines[3], "t_InitWindow: GraphicWindow #0 moving graphic block for win #1 $00CF1400...00D10FFF to 00FE0400...00FFFFFF");
+    // The three logged pieces are printed back to back.
+    EXPECT_EQ(lines[3], "t_InitWindow: GraphicWindow #0 moving graphic block for win #1$00CF1400...00D10FFF to00FE0400...00FFFFFF");
 }
 
 TEST_F(WindowsTest, CompactionMovesTextBlocksAndKeepsHigherWindows)
@@ -247,13 +248,50 @@ TEST_F(WindowsTest, CompactionMovesTextBlocksAndKeepsHigherWindows)
     EXPECT_EQ(entry(1).MemoryEnd + 1, after2.TextMemoryStart);
     ASSERT_EQ(moves.size(), 2u);
     auto range = [](std::int64_t start, std::int64_t end) { return t_HexText(start) + "..." + t_HexText(end); };
-    EXPECT_EQ(moves[0], "t_InitWindow: GraphicWindow #1 moving graphic block for win #2 $"
-                            + range(before2.MemoryStart, before2.MemoryEnd) + " to "
+    EXPECT_EQ(moves[0], "t_InitWindow: GraphicWindow #1 moving graphic block for win #2$"
+                            + range(before2.MemoryStart, before2.MemoryEnd) + " to"
                             + range(after2.MemoryStart, after2.MemoryEnd));
     // The text block's new range keeps its "$".
-    EXPECT_EQ(moves[1], "t_InitWindow: GraphicWindow #1 moving text block for win #2 $"
-                            + range(before2.TextMemoryStart, before2.TextMemoryEnd) + " to $"
+    EXPECT_EQ(moves[1], "t_InitWindow: GraphicWindow #1 moving text block for win #2$"
+                            + range(before2.TextMemoryStart, before2.TextMemoryEnd) + " to$"
                             + range(after2.TextMemoryStart, after2.TextMemoryEnd));
+}
+
+TEST_F(WindowsTest, CompactionMovesTheHighestOfTwoLowerWindowsFirst)
+{
+    // Windows 1 and 2 (of different sizes) both lie below window 0; freeing window 0 moves both.
+    // Moved lowest first, window 2 would overwrite window 1 before it had moved.
+    t_InitWindow(0, 8, false, 320, 256, 0, 0, textFont(8, 8), true);
+    t_InitWindow(1, 8, false, 256, 128, 0, 0, textFont(8, 8), true);
+    t_InitWindow(2, 24, false, 320, 200, 0, 0, textFont(8, 8), true);
+    const t_Window before0 = entry(0);
+    const t_Window before1 = entry(1);
+    const t_Window before2 = entry(2);
+    ASSERT_LT(before1.MemoryEnd, before0.TextMemoryStart);
+    ASSERT_LT(before2.MemoryEnd, before1.TextMemoryStart);
+    const std::int64_t low = before2.TextMemoryStart;
+    const std::int64_t high = before1.MemoryEnd;
+    for (std::int64_t a = low; a <= high; ++a)
+        VideoMemory[static_cast<std::size_t>(a)] = static_cast<std::uint8_t>(a * 13 + a / 251);
+
+    LogCapture log;
+    t_InitWindow(0, 8, false, 320, 256, 0, 0, textFont(8, 8), true);
+    const auto moves = log.lines("t_InitWindow: GraphicWindow #0 moving");
+
+    const std::int64_t freed = before0.MemoryEnd - before0.TextMemoryStart + 1;
+    EXPECT_EQ(entry(1).MemoryStart, before1.MemoryStart + freed);
+    EXPECT_EQ(entry(1).TextMemoryStart, before1.TextMemoryStart + freed);
+    EXPECT_EQ(entry(2).MemoryStart, before2.MemoryStart + freed);
+    EXPECT_EQ(entry(2).TextMemoryStart, before2.TextMemoryStart + freed);
+    std::int64_t damaged = 0;
+    for (std::int64_t a = low; a <= high; ++a)
+        damaged += VideoMemory[static_cast<std::size_t>(a + freed)] != static_cast<std::uint8_t>(a * 13 + a / 251);
+    EXPECT_EQ(damaged, 0);
+    ASSERT_EQ(moves.size(), 4u);
+    EXPECT_NE(moves[0].find("graphic block for win #1$"), std::string::npos) << moves[0];
+    EXPECT_NE(moves[1].find("text block for win #1$"), std::string::npos) << moves[1];
+    EXPECT_NE(moves[2].find("graphic block for win #2$"), std::string::npos) << moves[2];
+    EXPECT_NE(moves[3].find("text block for win #2$"), std::string::npos) << moves[3];
 }
 
 struct MessageCase {

@@ -32,16 +32,20 @@ std::vector<std::int64_t> t_UnpackBitCodes(std::span<const std::uint8_t> bytes, 
         return codes;
     constexpr std::int64_t kHuge = std::numeric_limits<std::int64_t>::max();
     codes.reserve(bytes.size() * 8 / static_cast<std::uint64_t>(width));
-    std::int64_t a = 0;
+    // A code of more than 63 bits becomes a value no dictionary reaches (it saturates) that keeps the
+    // code's low 8 bits, which a first code contributes as the first byte.
+    std::uint64_t a = 0;
+    bool wide = false;
     std::int64_t k = 0;
     for (const std::uint8_t byte : bytes) {
         for (int bit = 7; bit >= 0; --bit) {
-            const int b = (byte >> bit) & 1;
-            // Saturate rather than overflow: such a code is never in the dictionary.
-            a = a > (kHuge - 1) / 2 ? kHuge : 2 * a + b;
+            wide = wide || a > static_cast<std::uint64_t>(kHuge - 1) / 2;
+            a = 2 * a + ((byte >> bit) & 1u); // unsigned: wraps once wide, only the low bits still count
             if (++k == width) {
-                codes.push_back(a);
+                codes.push_back(wide ? (kHuge & ~std::int64_t { 0xFF }) | static_cast<std::int64_t>(a & 0xFF)
+                                     : static_cast<std::int64_t>(a));
                 a = 0;
+                wide = false;
                 k = 0;
             }
         }

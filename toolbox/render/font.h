@@ -30,7 +30,8 @@ t_Font t_FontFromBytes(const std::string& name, std::span<const std::uint8_t> by
 t_Font t_DecompressFont(t_Font font);
 
 // Codes of `width` bits each, most significant bit first; leftover bits at the end are ignored.
-// A code too large for 63 bits comes out as INT64_MAX, which no dictionary holds.
+// A code too large for 63 bits saturates to a value no dictionary holds (INT64_MAX with the code's low
+// 8 bits), so a first code still yields its low byte.
 std::vector<std::int64_t> t_UnpackBitCodes(std::span<const std::uint8_t> bytes, std::int64_t width);
 
 // LZW without clear or end codes. Corrupt input (a code beyond the next free one, or output past

@@ -26,8 +26,10 @@ void t_Log(std::string_view name, std::string_view message)
 {
     if (LogLevel.load() < 1)
         return;
-    std::string line;
-    line.reserve(name.size() + message.size() + 3);
+    // Pieces this thread has logged so far come first: they are printed back to back with the line.
+    std::string line = std::move(pendingPieces);
+    pendingPieces.clear();
+    line.reserve(line.size() + name.size() + message.size() + 3);
     line.append(name).append(": ").append(message).push_back('\n');
     writeLine(line);
 }

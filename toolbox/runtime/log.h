@@ -11,4 +11,5 @@ extern std::atomic<int> LogLevel;
 void t_Log(std::string_view name, std::string_view message);
 
 // Prints a piece without a line end (for the few lines assembled from pieces); `lineEnd` ends the line.
+// A t_Log line of the same thread in between continues the pieces, back to back.
 void t_LogPiece(std::string_view text, bool lineEnd = false);

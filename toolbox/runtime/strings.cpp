@@ -276,7 +276,8 @@ std::string t_RepeatString(const std::string& s, std::int64_t n)
 
 Bytes t_RepeatByte(std::uint8_t byte, std::int64_t n)
 {
-    if (n < 1)
+    // Bounded like t_Spaces: a huge count must not fail the allocation.
+    if (n < 1 || n > 32767)
         return {};
     return Bytes(static_cast<std::size_t>(n), byte);
 }
@@ -287,6 +288,9 @@ std::string t_SpreadText(const std::string& left, const std::string& right, std:
         return {};
     // Width is at least 1 here and the lengths are sizes, so the difference cannot overflow.
     const std::int64_t gap = width - t_Length(left) - t_Length(right);
+    // A gap beyond 32767 blanks adds none, as a fill does in t_FormatInteger.
+    if (gap > 32767)
+        return left + right;
     if (gap >= 1)
         return left + std::string(static_cast<std::size_t>(gap), ' ') + right;
     const auto clusters = graphemes(left + right);
@@ -360,6 +364,9 @@ std::string t_RealToText(double x)
     const auto result = plain ? std::to_chars(buffer, buffer + sizeof buffer, x, std::chars_format::fixed)
                               : std::to_chars(buffer, buffer + sizeof buffer, x, std::chars_format::scientific);
     std::string text(buffer, result.ptr);
+    // t_TextToReal reads no plus sign in the exponent.
+    if (const auto plus = text.find("e+"); plus != std::string::npos)
+        text.erase(plus + 1, 1);
     if (plain && text.find('.') == std::string::npos)
         text += ".0";
     for (char& c : text)
@@ -396,6 +403,24 @@ std::int64_t t_TextToInteger(const std::string& s)
     return t_TextToInteger(t_StringBytes(s));
 }
 
+namespace {
+
+// digits "." fraction × 10^exponent, rounded once. Ten times a step at a time drifts in the last bits,
+// so a value written in exponent form would not read back as itself.
+double scaledDecimal(const std::string& digits, const std::string& fraction, std::int64_t exponent)
+{
+    const std::string decimal = (digits.empty() ? "0" : digits) + "." + fraction + "0e" + std::to_string(exponent);
+    double value = 0;
+    const auto [end, error] = std::from_chars(decimal.data(), decimal.data() + decimal.size(), value);
+    if (error == std::errc::result_out_of_range) {
+        const bool zero = decimal.find_first_not_of("0.", 0) == decimal.find('e');
+        value = exponent > 0 && !zero ? std::numeric_limits<double>::infinity() : 0.0;
+    }
+    return value;
+}
+
+} // namespace
+
 double t_TextToReal(const std::string& text)
 {
     auto clusters = graphemes(text);
@@ -431,14 +456,8 @@ double t_TextToReal(const std::string& text)
     }
     if (at(exponentAt) == "e" || at(exponentAt) == "E") {
         const std::int64_t exponent = t_TextToInteger(joinRange(clusters, exponentAt, count));
-        // Stepwise like the original; once the value is 0 or infinite no further step changes it.
-        if (exponent > 0) {
-            for (std::int64_t i = 0; i < exponent && value != 0 && !std::isinf(value); ++i)
-                value *= 10;
-        } else {
-            for (std::int64_t i = 0; i > exponent && value != 0; --i)
-                value /= 10;
-        }
+        value = scaledDecimal(isDigitCluster(at(1)) ? joinRange(clusters, 0, separator - 1) : std::string {},
+                              exponentAt > separator ? joinRange(clusters, separator, exponentAt - 1) : std::string {}, exponent);
     }
     return negative ? -value : value;
 }

@@ -103,16 +103,16 @@ void freeWindowMemory(std::uint8_t n)
         for (const std::uint8_t u : below) {
             t_Window& other = WindowTable[u];
             t_LogPiece(p + " moving graphic block for win #" + std::to_string(u));
-            t_LogPiece(" $" + t_HexText(other.MemoryStart) + "..." + t_HexText(other.MemoryEnd) + " to");
-            t_LogPiece(" " + t_HexText(other.MemoryStart + size) + "..." + t_HexText(other.MemoryEnd + size), true);
+            t_LogPiece("$" + t_HexText(other.MemoryStart) + "..." + t_HexText(other.MemoryEnd) + " to");
+            t_LogPiece(t_HexText(other.MemoryStart + size) + "..." + t_HexText(other.MemoryEnd + size), true);
             moveBlock(other.MemoryStart, other.MemoryEnd, size);
             other.MemoryStart += size;
             other.MemoryEnd += size;
             noteWindowChange(u);
             if (other.TextMemoryStart >= 0 && other.TextMemoryStart < top) {
                 t_LogPiece(p + " moving text block for win #" + std::to_string(u));
-                t_LogPiece(" $" + t_HexText(other.TextMemoryStart) + "..." + t_HexText(other.TextMemoryEnd) + " to");
-                t_LogPiece(" $" + t_HexText(other.TextMemoryStart + size) + "..." + t_HexText(other.TextMemoryEnd + size), true);
+                t_LogPiece("$" + t_HexText(other.TextMemoryStart) + "..." + t_HexText(other.TextMemoryEnd) + " to");
+                t_LogPiece("$" + t_HexText(other.TextMemoryStart + size) + "..." + t_HexText(other.TextMemoryEnd + size), true);
                 moveBlock(other.TextMemoryStart, other.TextMemoryEnd, size);
                 other.TextMemoryStart += size;
                 other.TextMemoryEnd += size;

@@ -1,0 +1,32 @@
+// The evaluation's results that leave the screen: the evaluation text, the ranked CSV table and the
+// match cards as PDF, from the menu (save dialog, print dialog) and from the command line.
+#pragma once
+
+#include "app/program/evaluation.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+class QWidget;
+
+enum class ExportFormat { Text, Csv, Pdf };
+
+// "text", "csv" or "pdf".
+std::optional<ExportFormat> exportFormatNamed(const std::string& name);
+
+// The export's bytes: the evaluation text exactly as the clipboard gets it, the CSV table, or the
+// PDF cards (which need a QGuiApplication). For two or more participants.
+std::string exportBytes(const std::vector<Participant>& participants, ExportFormat format);
+
+// The German reason for a failed write of an export.
+std::string exportErrorReason(int code);
+
+extern const char* const kTooFewParticipants;
+
+// "Ablage → Auswertung exportieren…": a save dialog for CSV or PDF, then the stored participants
+// as they are now, written privately. UI thread.
+void exportEvaluationWithDialog(QWidget* parent);
+
+// "Ablage → Drucken…": the cards through the print dialog. UI thread.
+void printMatchCardsWithDialog(QWidget* parent);
