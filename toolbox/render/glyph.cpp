@@ -230,11 +230,22 @@ const std::uint8_t* cachedCell24(const Blend& blend, const SimdBlend& simd, cons
 // A cell's rows into graphic memory; the program's 16-pixel cells with a copy of known size.
 void copyCell24(std::uint8_t* to, std::int64_t rowBytes, const std::uint8_t* cell, std::int64_t width, std::int64_t height)
 {
+#if defined(__SSE2__)
     if (width == 16) {
-        for (std::int64_t r = 0; r < height; ++r, to += rowBytes, cell += 48)
-            std::memcpy(to, cell, 48);
+        // Three vector moves a row (a copy of 48 bytes may become a string move, slow to start).
+        for (std::int64_t r = 0; r < height; ++r, to += rowBytes, cell += 48) {
+            const auto* from = reinterpret_cast<const __m128i*>(cell);
+            auto* into = reinterpret_cast<__m128i*>(to);
+            const __m128i a = _mm_loadu_si128(from);
+            const __m128i b = _mm_loadu_si128(from + 1);
+            const __m128i c = _mm_loadu_si128(from + 2);
+            _mm_storeu_si128(into, a);
+            _mm_storeu_si128(into + 1, b);
+            _mm_storeu_si128(into + 2, c);
+        }
         return;
     }
+#endif
     const auto bytes = static_cast<std::size_t>(3 * width);
     for (std::int64_t r = 0; r < height; ++r, to += rowBytes, cell += bytes)
         std::memcpy(to, cell, bytes);
