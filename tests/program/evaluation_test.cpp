@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <random>
 
 namespace {
@@ -171,10 +172,9 @@ TEST(EvaluationText, SameAsTheRulesWorkedOutDirectlyForOddAnswers)
             a.replace(11, 3, "999"); // a much taller participant: scores past four places
         participants.push_back({ "Teilnehmer " + std::to_string(n) + (n % 5 == 0 ? " Müller" : ""), a });
     }
-    const auto digitAt = [](const std::string& answers, std::size_t position) {
-        const std::vector<std::string> characters = graphemes(answers);
-        return position <= characters.size() ? characters[position - 1] : std::string();
-    };
+    std::map<const Participant*, std::vector<std::string>> characters;
+    for (const Participant& p : participants)
+        characters[&p] = graphemes(p.Answers);
     std::string expected = "Kennenlernen Auswertung\r" + std::string(23, '=') + "\r\r";
     for (const Participant& i : participants) {
         expected += "Auswertung für " + i.Name + "\r" + std::string(55, '-') + "\r";
@@ -182,7 +182,10 @@ TEST(EvaluationText, SameAsTheRulesWorkedOutDirectlyForOddAnswers)
         for (const Participant& j : participants) {
             if (&i == &j)
                 continue;
-            const auto d = [&](const Participant& p, std::size_t position) { return digitAt(p.Answers, position); };
+            const auto d = [&](const Participant& p, std::size_t position) {
+                const std::vector<std::string>& c = characters[&p];
+                return position <= c.size() ? c[position - 1] : std::string();
+            };
             if ((d(i, 59) == "0" && d(j, 18) == "5") || (d(i, 60) == "1" && d(j, 10) != d(i, 10))
                 || (d(i, 61) == "1" && d(j, 9) == d(i, 9)))
                 continue;
