@@ -642,6 +642,19 @@ Size QtBackend::screenSize()
     });
 }
 
+Rect QtBackend::screenFrameOf(int n)
+{
+    return ui([&] {
+        const QMainWindow* w = window(n);
+        // The screen under the window's centre, also right after a move the window system has not
+        // reported back yet.
+        const QScreen* screen = w ? QGuiApplication::screenAt(w->geometry().center()) : nullptr;
+        if (!screen)
+            screen = w ? screenOf(w) : QGuiApplication::primaryScreen();
+        return screen ? toolboxFrame(screen->geometry(), primaryScreenHeight()) : Rect {};
+    });
+}
+
 Rect QtBackend::visibleScreenFrame()
 {
     return ui([&] {

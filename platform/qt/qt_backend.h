@@ -83,6 +83,7 @@ public:
     Rect windowFrame(int window) override;
     void setWindowFrame(int window, const Rect& frame) override;
     Size screenSize() override;
+    Rect screenFrameOf(int window) override;
     Rect visibleScreenFrame() override;
     void setWindowTitle(int window, const std::string& title) override;
     void setWindowTitleVisible(int window, bool visible) override;

@@ -31,6 +31,10 @@ void probeRoutine()
         t_Log("keys_probe", "Value = " + std::to_string(e.Value) + ", Index = " + std::to_string(e.Index)
                                 + ", Shift = " + std::to_string(e.ShiftPressed) + ", Window = "
                                 + std::to_string(e.Window));
+        // F5 asks where the window is: the selectors that answer for the screen showing it.
+        if (e.Value == 133)
+            t_Log("keys_probe", "WindowPos 14 = " + std::to_string(t_WindowPos(0, 14)) + ", 15 = "
+                                    + std::to_string(t_WindowPos(0, 15)) + ", 16 = " + std::to_string(t_WindowPos(0, 16)));
     }
 }
 

@@ -1,5 +1,6 @@
 // Keys typed with xdotool on a German layout reach the program thread as the toolbox's values: the
-// keys probe (the real shell with a routine that logs each key) runs on the session's X server.
+// keys probe (the real shell with a routine that logs each key, and on F5 where its window is) runs on
+// the session's X server.
 #include "xvfb_session.h"
 
 #include <gtest/gtest.h>
@@ -99,6 +100,9 @@ protected:
         if (!session.ok())
             GTEST_SKIP() << "no X server for end-to-end tests: " << session.error();
         ASSERT_TRUE(session.germanLayout()) << session.error();
+        prepareServer();
+        if (HasFatalFailure())
+            return;
         probeProcess = std::make_unique<Probe>(session, session.folder() + "/probe.out");
         Probe& probe = *probeProcess;
         ASSERT_TRUE(probe.started());
@@ -109,6 +113,9 @@ protected:
         // Keys go to the window under the pointer: there is no window manager to give focus.
         ASSERT_EQ(session.run({ "xdotool", "mousemove", "960", "600" }), 0);
     }
+
+    // What the X server needs before the probe starts.
+    virtual void prepareServer() { }
 
     XvfbSession session;
     std::unique_ptr<Probe> probeProcess;
@@ -180,4 +187,54 @@ TEST_F(KeysUnderXvfb, DeadKeysComposeWithTheNextKey)
     EXPECT_TRUE(eventually([&] { return probe().keys().size() >= expected.size(); })) << probe().output();
     std::this_thread::sleep_for(200ms); // nothing more may follow
     EXPECT_EQ(probe().keys(), expected) << probe().output();
+}
+
+namespace {
+
+// Two monitors side by side on the one X screen, as xrandr sets them up: 1280 x 1200 on the left,
+// 640 x 800 on the right, 200 pixels lower.
+class KeysUnderXvfbOnTwoMonitors : public KeysUnderXvfb {
+protected:
+    void prepareServer() override
+    {
+        ASSERT_EQ(session.run({ "xrandr", "--setmonitor", "Links", "1280/338x1200/317+0+0", "screen" }), 0);
+        ASSERT_EQ(session.run({ "xrandr", "--setmonitor", "Rechts", "640/169x800/211+1280+200", "none" }), 0);
+    }
+
+    // The probe's answer to F5, the n-th time it was asked.
+    std::string windowPosAnswer(std::size_t n)
+    {
+        std::vector<std::string> answers;
+        std::istringstream in(probe().output());
+        for (std::string line; std::getline(in, line);)
+            if (line.rfind("keys_probe: WindowPos", 0) == 0)
+                answers.push_back(line.substr(std::strlen("keys_probe: ")));
+        return answers.size() > n ? answers[n] : std::string {};
+    }
+};
+
+} // namespace
+
+TEST_F(KeysUnderXvfbOnTwoMonitors, WindowPosAnswersForTheScreenThatShowsTheWindow)
+{
+    const auto windows = session.visibleWindows("^KeysProbe$");
+    ASSERT_EQ(windows.size(), 1u);
+    int x = 0, y = 0, width = 0, height = 0;
+    ASSERT_TRUE(session.windowGeometry(windows.front(), x, y, width, height));
+    ASSERT_LT(x + width / 2, 1280) << "the probe starts on the left monitor";
+    ASSERT_EQ(session.run({ "xdotool", "mousemove", std::to_string(x + width / 2), std::to_string(y + height / 2) }), 0);
+    ASSERT_TRUE(session.key("F5"));
+    ASSERT_TRUE(eventually([&] { return !windowPosAnswer(0).empty(); })) << probe().output();
+    // Selector 14: from the screen's top to the window's top.
+    EXPECT_EQ(windowPosAnswer(0), "WindowPos 14 = " + std::to_string(y) + ", 15 = 1280, 16 = 1200");
+
+    // Onto the right monitor, whose top is 200 pixels lower: 40 pixels below that top.
+    ASSERT_EQ(session.run({ "xdotool", "windowmove", std::to_string(windows.front()), "1290", "240" }), 0);
+    ASSERT_TRUE(eventually([&] { return session.windowGeometry(windows.front(), x, y, width, height) && x == 1290; }));
+    ASSERT_EQ(session.run({ "xdotool", "mousemove", std::to_string(x + width / 2), std::to_string(y + height / 2) }), 0);
+    ASSERT_TRUE(eventually([&] {
+        session.key("F5");
+        return windowPosAnswer(1).find(", 15 = 640") != std::string::npos;
+    })) << probe().output();
+    EXPECT_EQ(windowPosAnswer(1), "WindowPos 14 = 40, 15 = 640, 16 = 800");
 }
