@@ -11,12 +11,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <memory>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 extern char** environ;
 
@@ -36,6 +39,7 @@ public:
             if (std::strncmp(*entry, "DISPLAY=", 8) != 0 && std::strncmp(*entry, "QT_QPA_PLATFORM=", 16) != 0)
                 environment.emplace_back(*entry);
         environment.push_back("DISPLAY=" + session.display());
+        environment.push_back("KL_PROBE_IMAGE=" + session.folder() + "/window0.ppm");
         std::vector<char*> envp;
         for (auto& entry : environment)
             envp.push_back(entry.data());
@@ -116,6 +120,20 @@ protected:
 
     // What the X server needs before the probe starts.
     virtual void prepareServer() { }
+
+    // The probe's window and where it is on the screen.
+    struct Placed {
+        unsigned long window { 0 };
+        int x { 0 }, y { 0 }, width { 0 }, height { 0 };
+    };
+    bool findProbeWindow(Placed& placed)
+    {
+        const auto windows = session.visibleWindows("^KeysProbe$");
+        if (windows.size() != 1)
+            return false;
+        placed.window = windows.front();
+        return session.windowGeometry(placed.window, placed.x, placed.y, placed.width, placed.height);
+    }
 
     XvfbSession session;
     std::unique_ptr<Probe> probeProcess;
@@ -217,10 +235,9 @@ protected:
 
 TEST_F(KeysUnderXvfbOnTwoMonitors, WindowPosAnswersForTheScreenThatShowsTheWindow)
 {
-    const auto windows = session.visibleWindows("^KeysProbe$");
-    ASSERT_EQ(windows.size(), 1u);
-    int x = 0, y = 0, width = 0, height = 0;
-    ASSERT_TRUE(session.windowGeometry(windows.front(), x, y, width, height));
+    Placed probeWindow;
+    ASSERT_TRUE(findProbeWindow(probeWindow));
+    auto& [window, x, y, width, height] = probeWindow;
     ASSERT_LT(x + width / 2, 1280) << "the probe starts on the left monitor";
     ASSERT_EQ(session.run({ "xdotool", "mousemove", std::to_string(x + width / 2), std::to_string(y + height / 2) }), 0);
     ASSERT_TRUE(session.key("F5"));
@@ -229,12 +246,91 @@ TEST_F(KeysUnderXvfbOnTwoMonitors, WindowPosAnswersForTheScreenThatShowsTheWindo
     EXPECT_EQ(windowPosAnswer(0), "WindowPos 14 = " + std::to_string(y) + ", 15 = 1280, 16 = 1200");
 
     // Onto the right monitor, whose top is 200 pixels lower: 40 pixels below that top.
-    ASSERT_EQ(session.run({ "xdotool", "windowmove", std::to_string(windows.front()), "1290", "240" }), 0);
-    ASSERT_TRUE(eventually([&] { return session.windowGeometry(windows.front(), x, y, width, height) && x == 1290; }));
+    ASSERT_EQ(session.run({ "xdotool", "windowmove", std::to_string(window), "1290", "240" }), 0);
+    ASSERT_TRUE(eventually([&] { return session.windowGeometry(window, x, y, width, height) && x == 1290; }));
     ASSERT_EQ(session.run({ "xdotool", "mousemove", std::to_string(x + width / 2), std::to_string(y + height / 2) }), 0);
     ASSERT_TRUE(eventually([&] {
         session.key("F5");
         return windowPosAnswer(1).find(", 15 = 640") != std::string::npos;
     })) << probe().output();
     EXPECT_EQ(windowPosAnswer(1), "WindowPos 14 = 40, 15 = 640, 16 = 800");
+}
+
+namespace {
+
+struct Picture {
+    int width { 0 };
+    int height { 0 };
+    std::vector<std::uint8_t> rgb; // three bytes a pixel, rows top to bottom
+};
+
+// A binary PPM (P6, 8 bits a channel), as the probe and ImageMagick write it.
+Picture readPpm(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::string magic;
+    int maximum = 0;
+    Picture picture;
+    in >> magic >> picture.width >> picture.height >> maximum;
+    in.get();
+    if (magic != "P6" || maximum != 255 || picture.width <= 0 || picture.height <= 0)
+        return {};
+    picture.rgb.resize(static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height) * 3);
+    in.read(reinterpret_cast<char*>(picture.rgb.data()), static_cast<std::streamsize>(picture.rgb.size()));
+    return in ? picture : Picture {};
+}
+
+bool pixelsEqual(const Picture& a, int ax, int ay, const Picture& b, int bx, int by)
+{
+    const auto at = [](const Picture& p, int x, int y) {
+        return p.rgb.data() + (static_cast<std::size_t>(y) * static_cast<std::size_t>(p.width) + static_cast<std::size_t>(x)) * 3;
+    };
+    return std::equal(at(a, ax, ay), at(a, ax, ay) + 3, at(b, bx, by));
+}
+
+// Whether `image` appears pixel for pixel somewhere inside `area` of `screen`.
+bool shownIn(const Picture& screen, const Picture& image, int left, int top, int right, int bottom)
+{
+    for (int oy = std::max(0, top); oy + image.height <= std::min(screen.height, bottom); ++oy)
+        for (int ox = std::max(0, left); ox + image.width <= std::min(screen.width, right); ++ox) {
+            bool same = true;
+            for (int y = 0; y < image.height && same; ++y)
+                for (int x = 0; x < image.width && same; ++x)
+                    same = pixelsEqual(screen, ox + x, oy + y, image, x, y);
+            if (same)
+                return true;
+        }
+    return false;
+}
+
+} // namespace
+
+TEST_F(KeysUnderXvfb, TheScreenShowsTheWindowImagePixelForPixel)
+{
+    Placed probeWindow;
+    ASSERT_TRUE(findProbeWindow(probeWindow));
+    auto& [window, x, y, width, height] = probeWindow;
+    ASSERT_TRUE(session.key("F6"));
+    ASSERT_TRUE(eventually([&] { return probe().output().find("keys_probe: image written") != std::string::npos; }))
+        << probe().output();
+    const std::string imagePath = session.folder() + "/window0.ppm";
+    const Picture image = readPpm(imagePath);
+    ASSERT_EQ(image.width, 640);
+    ASSERT_EQ(image.height, 320);
+    // Not one colour: the image holds the probe's text.
+    ASSERT_NE(std::count(image.rgb.begin(), image.rgb.end(), image.rgb[0]), std::ssize(image.rgb));
+
+    // The X server's pixels, taken until the view has shown the image (it refreshes on its own).
+    const std::string shot = session.folder() + "/screen.ppm";
+    Picture screen;
+    const bool shown = eventually([&] {
+        if (session.run({ "import", "-window", "root", "-depth", "8", shot }) != 0)
+            return false;
+        screen = readPpm(shot);
+        return shownIn(screen, image, x, y, x + width, y + height);
+    });
+    std::ofstream(imagePath + ".seen").put('\n');
+    if (!shown)
+        session.screenshot(std::string(KL_E2E_OUTPUT_DIR) + "/keys-window-image-not-shown.png");
+    EXPECT_TRUE(shown) << "the window image does not appear pixel for pixel in the window at " << x << "," << y;
 }
