@@ -96,6 +96,8 @@ constexpr SaveErrorReason kSaveErrorReasons[] {
     { EIO, "Ein-/Ausgabefehler des Datenträgers." },
 };
 
+} // namespace
+
 std::string saveErrorReason(std::int64_t code)
 {
     for (const SaveErrorReason& reason : kSaveErrorReasons)
@@ -103,6 +105,8 @@ std::string saveErrorReason(std::int64_t code)
             return std::string(reason.text);
     return std::system_category().message(static_cast<int>(code)) + " (Fehler #" + std::to_string(code) + ")";
 }
+
+namespace {
 
 void appendDigits(std::int64_t value, std::int64_t width)
 {

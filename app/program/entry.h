@@ -24,6 +24,9 @@ extern std::int64_t CurrentRecord;
 // Leaves ParticipantName and AnswerText empty.
 void EnterParticipant();
 
+// Why a file could not be written, in German for the operator; rarer errors in the system's words.
+std::string saveErrorReason(std::int64_t code);
+
 // Writes the whole store over the data file; on failure shows the path and the reason and waits for
 // a key. Returns whether the file was written.
 bool SaveParticipants();
