@@ -463,3 +463,10 @@ std::int64_t participantCount()
     std::scoped_lock lock(g_store);
     return d_RecordsInTable(ParticipantTable);
 }
+
+std::string saveErrorReason(std::int64_t code)
+{
+    if (const std::string_view reason = writeReason(static_cast<int>(code)); !reason.empty())
+        return std::string(reason);
+    return std::system_category().message(static_cast<int>(code)) + " (Fehler #" + std::to_string(code) + ")";
+}

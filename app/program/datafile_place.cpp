@@ -27,6 +27,13 @@ std::string userDataHome()
     return {};
 }
 
+// The data file in the user's data folder, "" when there is no such folder.
+std::string userDataFile()
+{
+    const std::string base = userDataHome();
+    return base.empty() ? std::string {} : base + "/kennenlernen/" + DataFileName;
+}
+
 } // namespace
 
 std::string userDataFolder()
@@ -44,8 +51,12 @@ std::string userDataFolder()
 
 DataFilePlace dataFilePlace(const std::string& override, const std::string& bundlePath)
 {
-    if (!override.empty())
-        return { override, false, {} };
+    if (!override.empty()) {
+        // scripts/run.sh names the file in the user's data folder: that hidden place is told too.
+        const auto normal = [](const std::string& path) { return std::filesystem::path(path).lexically_normal(); };
+        const std::string inUserFolder = userDataFile();
+        return { override, !inUserFolder.empty() && normal(override) == normal(inUserFolder), {} };
+    }
     const std::string folder = t_PathDirectory(bundlePath);
     const std::string folderToTest = folder.empty() ? std::string(".") : folder;
     const std::string beside = folder + DataFileName;

@@ -6,7 +6,8 @@
 
 struct DataFilePlace {
     std::string Path;
-    // Set when the file had to move to the user's data folder: the operator must be told where it is.
+    // Set when the file lies in the user's data folder (moved there, or named there by --data): the
+    // operator must be told where it is.
     bool Relocated { false };
     // A data file next to the application that can only be read: loaded at start (while the user's
     // data folder holds none yet), then saved to Path.

@@ -2,6 +2,7 @@
 
 #include "app/program/datafile_access.h"
 #include "app/program/datafile_place.h"
+#include "app/program/entry.h"
 #include "app/program/export_file.h"
 #include "app/program/program.h"
 #include "app/shell/result_export.h"
@@ -52,13 +53,20 @@ bool optionValue(int argc, char** argv, int& i, std::string_view name, std::opti
 
 bool asksForEvaluation(int argc, char** argv)
 {
+    bool asked = false;
     for (int i = 1; i < argc; ++i) {
         const std::string_view argument = argv[i];
+        // --help and --version win over everything else.
+        if (argument == "--help" || argument == "--version")
+            return false;
         for (const std::string_view option : { "--evaluate", "--format", "--output" })
             if (argument == option || argument.substr(0, option.size() + 1) == std::string(option) + "=")
-                return true;
+                asked = true;
+        // The value of an option is no option of its own ("--output --help" names a file).
+        if ((argument == "--data" || argument == "--format" || argument == "--output") && i + 1 < argc)
+            ++i;
     }
-    return false;
+    return asked;
 }
 
 } // namespace
@@ -121,10 +129,10 @@ std::optional<int> runEvaluateCommand(int argc, char** argv)
     if (options.Output) {
         if (const int writeError = writePrivateFile(*options.Output, bytes))
             return fail("Die Ausgabedatei kann nicht geschrieben werden: " + *options.Output + "\nGrund: "
-                        + exportErrorReason(writeError));
+                        + saveErrorReason(writeError));
         return 0;
     }
     if (const int writeError = writeAllBytes(STDOUT_FILENO, bytes))
-        return fail("Die Standardausgabe kann nicht geschrieben werden: " + exportErrorReason(writeError));
+        return fail("Die Standardausgabe kann nicht geschrieben werden: " + saveErrorReason(writeError));
     return 0;
 }

@@ -4,6 +4,7 @@
 
 #include <optional>
 
-// Runs the evaluation when the arguments ask for it (--evaluate, --format or --output among them)
-// and returns the exit status; std::nullopt otherwise. Call before any QApplication exists.
+// Runs the evaluation when the arguments ask for it (--evaluate, --format or --output among them,
+// and neither --help nor --version) and returns the exit status; std::nullopt otherwise. Call
+// before any QApplication exists.
 std::optional<int> runEvaluateCommand(int argc, char** argv);

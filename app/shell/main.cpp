@@ -7,6 +7,7 @@
 #include "platform/qt/qt_backend.h"
 
 #include <QApplication>
+#include <QSettings>
 #include <QSocketNotifier>
 #include <QTimer>
 
@@ -14,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 #include <sys/socket.h>
@@ -52,11 +54,11 @@ void watchTerminationSignals(QObject* receiver, const std::function<void()>& qui
 
 int main(int argc, char** argv)
 {
-    if (const auto exitCode = handleEarlyOptions(argc, argv))
-        return *exitCode;
     // The evaluation from the command line needs no display: it runs before any window exists.
     if (const std::optional<int> status = runEvaluateCommand(argc, argv))
         return *status;
+    if (const auto exitCode = handleEarlyOptions(argc, argv))
+        return *exitCode;
     reportDisplayFailureInGerman();
     QApplication application(argc, argv);
     restoreMessageHandling();
@@ -83,6 +85,9 @@ int main(int argc, char** argv)
     }
 
     platform::qt::QtBackend backend;
+    // Each graphic window's zoom and fullscreen state, kept between starts.
+    backend.setSettings(std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
+                                                    QStringLiteral("Kennenlernen"), QStringLiteral("Kennenlernen")));
     platform::setBackend(&backend);
     AppDelegate delegate(backend);
     delegate.loadInterface();

@@ -13,8 +13,9 @@ class QPagedPaintDevice;
 QString cardHeading(const std::string& name);
 
 // Paints on a device whose paint rectangle is the whole sheet (no margins): the printer full-page,
-// the PDF writer without margins. The cards take the page's quarters, whatever its size.
-void paintMatchCards(QPagedPaintDevice& device, const Ranking& ranking);
+// the PDF writer without margins. The cards take the page's quarters, whatever its size. False when
+// the device cannot be painted on (a printer that does not start).
+bool paintMatchCards(QPagedPaintDevice& device, const Ranking& ranking);
 
 // The cards and the overview as an A4 PDF document.
 QByteArray matchCardsPdf(const Ranking& ranking);

@@ -1,5 +1,6 @@
 #include "app/shell/result_export.h"
 
+#include "app/program/datafile_access.h"
 #include "app/program/export_file.h"
 #include "app/program/ranking.h"
 #include "app/program/stored_participants.h"
@@ -7,14 +8,13 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QStandardPaths>
 
-#include <cerrno>
 #include <sys/stat.h>
-#include <system_error>
 
 const char* const kTooFewParticipants =
     "Es müssen mindestens 2 Teilnehmer vorhanden sein, um eine Auswertung erstellen zu können.";
@@ -66,26 +66,6 @@ std::string exportBytes(const std::vector<Participant>& participants, ExportForm
     return {};
 }
 
-std::string exportErrorReason(int code)
-{
-    switch (code) {
-    case ENOENT:
-    case ENOTDIR:
-        return "Der Ordner existiert nicht.";
-    case EACCES:
-    case EPERM:
-        return "Keine Berechtigung zum Schreiben.";
-    case EROFS:
-        return "Der Datenträger ist schreibgeschützt.";
-    case ENOSPC:
-        return "Auf dem Datenträger ist kein Platz mehr frei.";
-    case EISDIR:
-        return "Unter diesem Namen steht ein Ordner.";
-    default:
-        return std::system_category().message(code) + " (Fehler #" + std::to_string(code) + ")";
-    }
-}
-
 void exportEvaluationWithDialog(QWidget* parent)
 {
     const QString title = QStringLiteral("Auswertung exportieren");
@@ -97,17 +77,25 @@ void exportEvaluationWithDialog(QWidget* parent)
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setNameFilters({ kCsvFilter, kPdfFilter });
-    dialog.setDefaultSuffix(QStringLiteral("csv"));
     dialog.setDirectory(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
     dialog.selectFile(QStringLiteral("Kennenlernen-Auswertung.csv"));
-    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog](const QString& filter) {
-        dialog.setDefaultSuffix(filter == kPdfFilter ? QStringLiteral("pdf") : QStringLiteral("csv"));
-    });
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
-    const QString path = dialog.selectedFiles().constFirst();
-    const bool pdf = path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive)
-        || (!path.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive) && dialog.selectedNameFilter() == kPdfFilter);
+    QString path = dialog.selectedFiles().constFirst();
+    const bool pdfChosen = dialog.selectedNameFilter() == kPdfFilter;
+    auto endsWith = [&path](const char* ending) { return path.endsWith(QLatin1String(ending), Qt::CaseInsensitive); };
+    if (!endsWith(".pdf") && !endsWith(".csv")) {
+        // The type's ending is added here, not by the dialog, which would not know a type chosen
+        // after the name; so a file of the full name is asked about here too.
+        path += pdfChosen ? QStringLiteral(".pdf") : QStringLiteral(".csv");
+        if (QFileInfo::exists(path)
+            && QMessageBox::question(parent, title,
+                                     QStringLiteral("Die Datei „%1“ gibt es schon. Soll sie ersetzt werden?")
+                                         .arg(QFileInfo(path).fileName()))
+                != QMessageBox::Yes)
+            return;
+    }
+    const ExportFormat format = endsWith(".pdf") ? ExportFormat::Pdf : ExportFormat::Csv;
 
     // Read after the dialog: whoever was entered meanwhile is in it.
     const auto participants = participantsToExport(parent, title);
@@ -116,13 +104,12 @@ void exportEvaluationWithDialog(QWidget* parent)
     int error = 0;
     {
         const WaitCursor wait;
-        error = writePrivateFile(path.toStdString(),
-                                 exportBytes(*participants, pdf ? ExportFormat::Pdf : ExportFormat::Csv));
+        error = writePrivateFile(path.toStdString(), exportBytes(*participants, format));
     }
     if (error != 0)
         QMessageBox::warning(parent, title,
                              QStringLiteral("Die Auswertung konnte nicht gespeichert werden.\n\nDatei: %1\nGrund: %2")
-                                 .arg(path, QString::fromStdString(exportErrorReason(error))));
+                                 .arg(path, QString::fromStdString(saveErrorReason(error))));
 }
 
 void printMatchCardsWithDialog(QWidget* parent)
@@ -142,9 +129,17 @@ void printMatchCardsWithDialog(QWidget* parent)
     const auto participants = participantsToExport(parent, title);
     if (!participants)
         return;
+    bool printed = false;
     {
         const WaitCursor wait;
-        paintMatchCards(printer, rankParticipants(*participants));
+        printed = paintMatchCards(printer, rankParticipants(*participants));
+    }
+    if (!printed) {
+        QMessageBox::warning(parent, title,
+                             QStringLiteral("Der Drucker „%1“ hat den Druck nicht angenommen.")
+                                 .arg(printer.outputFileName().isEmpty() ? printer.printerName()
+                                                                         : printer.outputFileName()));
+        return;
     }
     // Printed into a file: it holds personal data like every export.
     if (!printer.outputFileName().isEmpty())

@@ -1,6 +1,7 @@
 // The evaluation from Esc to the finished screen and clipboard, and its parts: the scoring of every
 // pair, the result text, and printing it into window 0 with and without the scrolling.
 #include "app/program/evaluation.h"
+#include "bench/program/generated_participants.h"
 #include "app/program/program.h"
 #include "tests/program/program_window.h"
 #include "toolbox/text/print.h"
@@ -8,35 +9,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include <random>
 
 namespace {
-
-// Valid answer strings with every field in its range, the same for every run.
-std::vector<Participant> generatedParticipants(int count)
-{
-    std::mt19937 random(20261218);
-    const auto digit = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
-    std::vector<Participant> participants;
-    for (int n = 0; n < count; ++n) {
-        std::string a = std::to_string(digit(1940, 2005));
-        const int month = digit(1, 12);
-        a += (month < 10 ? "0" : "") + std::to_string(month);
-        const int day = digit(1, 28);
-        a += (day < 10 ? "0" : "") + std::to_string(day);
-        a += std::to_string(digit(0, 1));
-        a += std::to_string(digit(1, 5)) + std::to_string(digit(1, 5));
-        a += std::to_string(digit(150, 200));
-        const int weight = digit(45, 120);
-        a += (weight < 100 ? "0" : "") + std::to_string(weight);
-        for (int k = 0; k < 3 + 38; ++k)
-            a += std::to_string(digit(1, 5));
-        for (int k = 0; k < 3; ++k)
-            a += std::to_string(digit(0, 1));
-        participants.push_back({ "Teilnehmer " + std::to_string(n + 1), a });
-    }
-    return participants;
-}
 
 // Window 0 as the program builds it, and the participant table filled with `count` participants.
 void prepareScreenAndStore(int count)

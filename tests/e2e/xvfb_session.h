@@ -11,8 +11,9 @@
 
 class XvfbSession {
 public:
-    // Starts `Xvfb :N -noreset` on the first free display from 90 on and sets the layout "de".
-    XvfbSession();
+    // Starts `Xvfb :N -noreset` on the first free display from 90 on with a screen of `screen`
+    // (width x height x depth) and sets the layout "de".
+    explicit XvfbSession(const std::string& screen = "1920x1200x24");
     // Ends the application and the X server, the processes this session started.
     ~XvfbSession();
     XvfbSession(const XvfbSession&) = delete;
@@ -26,6 +27,10 @@ public:
     std::string display() const { return ":" + std::to_string(m_display); }
     // A folder of this session's own, removed at the end.
     const std::string& folder() const { return m_folder; }
+
+    // A variable for the application's environment (QT_SCALE_FACTOR), set before it starts. Its
+    // settings always live in folder(), so that no test sees another's remembered zoom.
+    void setApplicationEnvironment(const std::string& name, const std::string& value);
 
     // Starts <bundle>/kennenlernen --data <dataFile> (a file in folder() when empty); its standard
     // output and error go to files in folder().
@@ -68,6 +73,8 @@ public:
     bool focus(unsigned long window);
     // What a close box does without a window manager: WM_DELETE_WINDOW to the window's client.
     bool requestClose(unsigned long window);
+    // The keyboard's modifier and lock state as X11 reports it (0x10, Mod2, is Num Lock); -1 on failure.
+    int modifierState() const;
     // xclip: the clipboard's text ("" when it holds none).
     std::string clipboard();
     // ImageMagick: a PNG of the whole screen.
@@ -80,8 +87,10 @@ public:
 
 private:
     std::vector<unsigned long> searchWindows(const std::vector<std::string>& criteria) const;
-    pid_t spawn(const std::vector<std::string>& argv, const std::string& out, const std::string& err) const;
+    pid_t spawn(const std::vector<std::string>& argv, const std::string& out, const std::string& err,
+                const std::vector<std::string>& extraEnvironment = {}) const;
 
+    std::vector<std::string> m_applicationEnvironment;
     int m_display { 0 };
     pid_t m_xvfb { -1 };
     pid_t m_application { -1 };
