@@ -14,7 +14,9 @@
 #include "toolbox/windows/memory.h"
 #include "toolbox/windows/placement.h"
 
+#include <QAction>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QMouseEvent>
@@ -24,6 +26,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 using platform::qt::GraphicView;
@@ -378,6 +381,35 @@ TEST_F(ZoomedWindowTest, ZoomKeysAndFullScreenChangeTheWindowButNeitherThePoints
     sendKey(Qt::Key_0, Qt::NoModifier, QStringLiteral("0"));
     sendKey(Qt::Key_Plus, Qt::NoModifier, QStringLiteral("+"));
     EXPECT_EQ(KeyEventQueue.size(), 2u); // without Control they are the program's
+}
+
+TEST_F(ZoomedWindowTest, TheWindowMenuHasTheSameItems)
+{
+    openProgramWindow();
+    auto item = [&](const char* text) -> QAction* {
+        for (QAction* action : delegate.menus()[2]->actions())
+            if (action->text() == QString::fromUtf8(text))
+                return action;
+        ADD_FAILURE() << "no item " << text;
+        return nullptr;
+    };
+    const double fitted = backend.windowZoom(0);
+    item("Verkleinern")->trigger();
+    EXPECT_LT(backend.windowZoom(0), fitted);
+    item("Vergrößern")->trigger();
+    EXPECT_DOUBLE_EQ(backend.windowZoom(0), fitted);
+    item("Verkleinern")->trigger();
+    item("Originalgröße")->trigger();
+    EXPECT_DOUBLE_EQ(backend.windowZoom(0), fitted);
+    item("Vollbild")->trigger();
+    EXPECT_TRUE(backend.windowFullScreen(0));
+    item("Vollbild")->trigger();
+    EXPECT_FALSE(backend.windowFullScreen(0));
+    item("Nur ganzzahlig vergrößern")->trigger();
+    EXPECT_TRUE(backend.integerZoom());
+    // The window menu's own clean-up takes out a "Vollbildmodus" item; these stay.
+    const std::vector<std::string> titles = backend.menuItemTitles("Fenster");
+    EXPECT_NE(std::find(titles.begin(), titles.end(), "Vollbild"), titles.end());
 }
 
 TEST_F(ZoomedWindowTest, WholeFactorsGiveEvenSharpColumnsAtEveryPixelRatio)
