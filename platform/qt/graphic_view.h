@@ -4,6 +4,7 @@
 
 #include "platform/platform.h"
 #include "platform/qt/area_scaler.h"
+#include "platform/qt/compose.h"
 #include "platform/qt/zoom.h"
 
 #include <QImage>
@@ -39,6 +40,7 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     bool event(QEvent* event) override;
 
@@ -55,6 +57,7 @@ private:
     int m_number { 0 };
     const ViewClient* m_client { nullptr };
     Image m_image; // kept between paints so its storage is reused
+    Composer m_composer; // dead keys and compose sequences typed into this view
     std::optional<ZoomGeometry> m_zoom;
     AreaScaler m_scaler; // keeps the scaled image: an unchanged screen is not scaled again
 };

@@ -115,6 +115,7 @@ XvfbSession::XvfbSession(const std::string& screen)
 
 XvfbSession::~XvfbSession()
 {
+    stop(m_second, SIGTERM);
     stop(m_application, SIGTERM);
     stop(m_xvfb, SIGTERM);
     if (!m_folder.empty() && std::getenv("KL_E2E_KEEP") == nullptr) {
@@ -198,6 +199,20 @@ bool XvfbSession::startApplication(const std::string& dataFile)
     m_application = spawn({ std::string(KL_BUNDLE_DIR) + "/kennenlernen", "--data", m_dataFile },
                           m_folder + "/app.out", m_folder + "/app.err", environment);
     return m_application > 0;
+}
+
+pid_t XvfbSession::startSecondApplication(const std::string& dataFile)
+{
+    if (!ok() || m_second > 0)
+        return -1;
+    m_second = spawn({ std::string(KL_BUNDLE_DIR) + "/kennenlernen", "--data", dataFile }, m_folder + "/second.out",
+                     m_folder + "/second.out");
+    return m_second;
+}
+
+std::string XvfbSession::secondOutput() const
+{
+    return readFile(m_folder + "/second.out");
 }
 
 void XvfbSession::setApplicationEnvironment(const std::string& name, const std::string& value)
@@ -417,4 +432,20 @@ bool XvfbSession::requestClose(unsigned long window)
     std::free(error);
     xcb_disconnect(connection);
     return sent;
+}
+
+int XvfbSession::modifierState() const
+{
+    xcb_connection_t* connection = xcb_connect(display().c_str(), nullptr);
+    int state = -1;
+    if (!xcb_connection_has_error(connection)) {
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+        xcb_query_pointer_reply_t* reply
+            = screen ? xcb_query_pointer_reply(connection, xcb_query_pointer(connection, screen->root), nullptr) : nullptr;
+        if (reply)
+            state = reply->mask & 0xFF;
+        std::free(reply);
+    }
+    xcb_disconnect(connection);
+    return state;
 }

@@ -39,6 +39,10 @@ public:
     // output, waiting and stopping work the same.
     bool startProgram(const std::string& executable, const std::vector<std::string>& arguments = {});
     pid_t applicationPid() const { return m_application; }
+    // A second copy of the bundle on the same server (a second entry station); its output goes to
+    // second.out in folder(). Ended with the session.
+    pid_t startSecondApplication(const std::string& dataFile);
+    std::string secondOutput() const;
     std::string dataFile() const { return m_dataFile; }
     std::string output() const;      // the application's standard output so far
     std::string errorOutput() const; // and its standard error
@@ -69,6 +73,8 @@ public:
     bool focus(unsigned long window);
     // What a close box does without a window manager: WM_DELETE_WINDOW to the window's client.
     bool requestClose(unsigned long window);
+    // The keyboard's modifier and lock state as X11 reports it (0x10, Mod2, is Num Lock); -1 on failure.
+    int modifierState() const;
     // xclip: the clipboard's text ("" when it holds none).
     std::string clipboard();
     // ImageMagick: a PNG of the whole screen.
@@ -88,6 +94,7 @@ private:
     int m_display { 0 };
     pid_t m_xvfb { -1 };
     pid_t m_application { -1 };
+    pid_t m_second { -1 };
     std::string m_folder;
     std::string m_dataFile;
     std::string m_error;
