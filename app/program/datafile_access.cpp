@@ -175,7 +175,6 @@ int reloadLocked()
     d_CreateDatabaseFromBinary(bytes, true, &report.Load);
     checkLoadLocked(DataFilePath, bytes, report, Reading::Again);
     applyUnsavedLocked();
-    ParticipantCount = d_RecordsInTable(ParticipantTable);
     publishStoredParticipants();
     return 0;
 }
@@ -213,8 +212,7 @@ std::string reasonFor(const WriteOutcome& outcome)
 
 SaveOutcome saveLocked()
 {
-    if (ParticipantTable < 0)
-        return { true, {} };
+    ensureParticipantTable();
     if (g_copyFailed)
         return { false, "Von der nicht ganz lesbaren Datendatei konnte keine Kopie angelegt werden." };
     std::optional<SaveLock> lock;
@@ -233,7 +231,6 @@ SaveOutcome saveLocked()
     if (outcome.Error != 0)
         return { false, reasonFor(outcome) };
     g_unsaved.clear();
-    ParticipantCount = d_RecordsInTable(ParticipantTable);
     return { true, {} };
 }
 
@@ -303,6 +300,13 @@ void describeReport(const DataFileReport& report, std::vector<std::string>& line
 
 std::vector<std::string> DataFileNotices;
 
+std::vector<std::string> describeLoad(const DataFileReport& report)
+{
+    std::vector<std::string> lines;
+    describeReport(report, lines);
+    return lines;
+}
+
 DataFileReport loadParticipantFile(const std::string& path)
 {
     std::scoped_lock lock(g_store);
@@ -311,7 +315,6 @@ DataFileReport loadParticipantFile(const std::string& path)
     DataFileReport report;
     d_AppendDatabase(path, &report.Load, &bytes);
     checkLoadLocked(path, bytes, report, Reading::AtStart);
-    ParticipantCount = d_RecordsInTable(ParticipantTable);
     publishStoredParticipants();
     return report;
 }
@@ -374,6 +377,7 @@ std::int64_t storedRecordOf(const std::string& name)
 std::int64_t rememberParticipant(const std::string& name, const std::string& answers, bool& isNew)
 {
     std::scoped_lock lock(g_store);
+    ensureParticipantTable();
     std::erase_if(g_unsaved, [&](const Participant& p) { return lowerText(p.Name) == lowerText(name); });
     g_unsaved.push_back({ name, answers });
     std::int64_t record = d_SearchUniqueRecord(ParticipantTable, NameField, name, false);
@@ -382,7 +386,6 @@ std::int64_t rememberParticipant(const std::string& name, const std::string& ans
         record = d_CreateRecord(ParticipantTable);
     d_SetData(ParticipantTable, record, NameField, name);
     d_SetData(ParticipantTable, record, AttributeField, answers);
-    ParticipantCount = d_RecordsInTable(ParticipantTable);
     publishStoredParticipants();
     return record;
 }
@@ -435,4 +438,11 @@ std::int64_t participantCount()
 {
     std::scoped_lock lock(g_store);
     return d_RecordsInTable(ParticipantTable);
+}
+
+std::string saveErrorReason(std::int64_t code)
+{
+    if (const std::string_view reason = writeReason(static_cast<int>(code)); !reason.empty())
+        return std::string(reason);
+    return std::system_category().message(static_cast<int>(code)) + " (Fehler #" + std::to_string(code) + ")";
 }

@@ -33,6 +33,10 @@ struct DataFileReport {
 // evaluation from the command line too.
 DataFileReport loadParticipantFile(const std::string& path);
 
+// What the operator is told about that load (German lines of at most 79 characters); none when the
+// file was fully understood.
+std::vector<std::string> describeLoad(const DataFileReport& report);
+
 // The store's participants in record order.
 std::vector<Participant> currentParticipants();
 
@@ -48,7 +52,7 @@ extern std::vector<std::string> DataFileNotices;
 bool stationsShareTheFile();
 
 // Re-reads the data file, so that every station's participants count; this station's unsaved
-// participants stay. Sets ParticipantCount.
+// participants stay. ParticipantCount is the program thread's to set from participantCount().
 void refreshFromFile();
 
 // The record of that name (any letter case) in the file as it is now, or -1.
@@ -82,3 +86,6 @@ std::string storeLayoutText();
 
 // Participants stored, for the entry prompt.
 std::int64_t participantCount();
+
+// Why a file could not be written, in German for the operator; rarer errors in the system's words.
+std::string saveErrorReason(std::int64_t code);

@@ -11,6 +11,7 @@
 #include "store/store.h"
 #include "toolbox/input/keywait.h"
 #include "toolbox/render/font.h"
+#include "toolbox/runtime/log.h"
 #include "toolbox/runtime/strings.h"
 #include "toolbox/text/area.h"
 #include "toolbox/text/cursor.h"
@@ -85,6 +86,7 @@ bool commandLoop(std::uint8_t window)
         if (CommandKey == "l") {
             crs(window, 2);
             refreshFromFile();
+            ParticipantCount = participantCount();
             ListParticipants();
             CommandKey.clear();
         } else if (CommandKey == "s") {
@@ -172,6 +174,7 @@ void MainRoutine()
     }
     SetUpQuestionnaire();
     for (const std::string& notice : DataFileNotices) {
+        t_Log("DataFileNotice", notice);
         t_Print(window, notice);
         t_Cr(window);
     }

@@ -36,9 +36,7 @@ void SetUpQuestionnaire()
 {
     for (const std::string_view statement : kStatements)
         AddDataItems(std::string(statement));
-    ParticipantTable = d_CreateTable("Kennenlernen");
-    NameField = d_CreateField(ParticipantTable, "Name", 3);
-    AttributeField = d_CreateField(ParticipantTable, "Attribute", 3);
+    // The table and its fields are made by the load, under the store's lock.
     DataFileNotices = openDataFile(dataFilePlaceInUse().ReadOnlyOriginal.empty() ? DataFilePath
                                                                                 : dataFilePlaceInUse().ReadOnlyOriginal);
     ParticipantCount = participantCount();

@@ -1,6 +1,7 @@
 // "Das Kennenlernen": hands over to the Qt application, which runs the delegate's launch sequence.
 #include "app/program/program.h"
 #include "app/shell/app_delegate.h"
+#include "app/shell/quit_guard.h"
 #include "app/shell/command_line.h"
 #include "app/shell/evaluate_command.h"
 #include "platform/qt/qt_backend.h"
@@ -91,8 +92,14 @@ int main(int argc, char** argv)
     AppDelegate delegate(backend);
     delegate.loadInterface();
 
+    // Beenden saves first and asks when that fails; every way out ends with the unsaved
+    // participants saved or in an emergency copy.
+    TerminationRoutine = saveOrKeepEmergencyCopy;
     auto quit = [] { QCoreApplication::exit(0); };
-    QObject::connect(&delegate, &AppDelegate::quitRequested, &application, quit);
+    QObject::connect(&delegate, &AppDelegate::quitRequested, &application, [] {
+        if (mayQuitFromMenu(nullptr))
+            QCoreApplication::exit(0);
+    });
     QObject::connect(&application, &QCoreApplication::aboutToQuit, &delegate,
                      [&delegate] { delegate.applicationWillTerminate(); });
     watchTerminationSignals(&application, quit);

@@ -1,5 +1,6 @@
 #include "app/shell/result_export.h"
 
+#include "app/program/datafile_access.h"
 #include "app/program/export_file.h"
 #include "app/program/ranking.h"
 #include "app/program/stored_participants.h"
@@ -13,9 +14,7 @@
 #include <QPrinter>
 #include <QStandardPaths>
 
-#include <cerrno>
 #include <sys/stat.h>
-#include <system_error>
 
 const char* const kTooFewParticipants =
     "Es müssen mindestens 2 Teilnehmer vorhanden sein, um eine Auswertung erstellen zu können.";
@@ -67,26 +66,6 @@ std::string exportBytes(const std::vector<Participant>& participants, ExportForm
     return {};
 }
 
-std::string exportErrorReason(int code)
-{
-    switch (code) {
-    case ENOENT:
-    case ENOTDIR:
-        return "Der Ordner existiert nicht.";
-    case EACCES:
-    case EPERM:
-        return "Keine Berechtigung zum Schreiben.";
-    case EROFS:
-        return "Der Datenträger ist schreibgeschützt.";
-    case ENOSPC:
-        return "Auf dem Datenträger ist kein Platz mehr frei.";
-    case EISDIR:
-        return "Unter diesem Namen steht ein Ordner.";
-    default:
-        return std::system_category().message(code) + " (Fehler #" + std::to_string(code) + ")";
-    }
-}
-
 void exportEvaluationWithDialog(QWidget* parent)
 {
     const QString title = QStringLiteral("Auswertung exportieren");
@@ -130,7 +109,7 @@ void exportEvaluationWithDialog(QWidget* parent)
     if (error != 0)
         QMessageBox::warning(parent, title,
                              QStringLiteral("Die Auswertung konnte nicht gespeichert werden.\n\nDatei: %1\nGrund: %2")
-                                 .arg(path, QString::fromStdString(exportErrorReason(error))));
+                                 .arg(path, QString::fromStdString(saveErrorReason(error))));
 }
 
 void printMatchCardsWithDialog(QWidget* parent)

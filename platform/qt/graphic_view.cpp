@@ -2,6 +2,7 @@
 
 #include "platform/qt/keymap.h"
 
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -175,8 +176,19 @@ void GraphicView::keyPressEvent(QKeyEvent* event)
         return;
     }
     event->accept();
+    // A dead key waits for the next key; nativeVirtualKey() is the X keysym (0 offscreen).
+    const std::vector<KeyPress> presses = m_composer.feed(keyPressFromEvent(*event), event->nativeVirtualKey());
     if (m_client && m_client->keyDown)
-        m_client->keyDown(m_number, keyPressFromEvent(*event));
+        for (const KeyPress& press : presses)
+            m_client->keyDown(m_number, press);
+}
+
+void GraphicView::focusOutEvent(QFocusEvent* event)
+{
+    // A sequence begun here does not end in another widget's keys.
+    if (event->reason() != Qt::PopupFocusReason)
+        m_composer.reset();
+    QWidget::focusOutEvent(event);
 }
 
 void GraphicView::mousePressEvent(QMouseEvent* event)

@@ -102,8 +102,10 @@ ImageLayout imageLayout(const QSize& area, double ratio, const QSizeF& content, 
 QPointF windowPoint(const ImageLayout& layout, double ratio, const QSizeF& content, const QRectF& view,
                     const QPointF& position)
 {
-    const double x = position.x() * ratio - layout.image.x();
-    const double y = position.y() * ratio - layout.image.y();
+    // The centre of the device pixel under the position: below a zoom of 1 that reaches the image's
+    // last column and row too.
+    const double x = std::floor(position.x() * ratio + 1e-9) + 0.5 - layout.image.x();
+    const double y = std::floor(position.y() * ratio + 1e-9) + 0.5 - layout.image.y();
     const double pointsPerPixelX = layout.image.width() > 0 ? view.width() / layout.image.width() : 1.0 / layout.scale;
     const double pointsPerPixelY = layout.image.height() > 0 ? view.height() / layout.image.height() : 1.0 / layout.scale;
     // The point whose pixel is under the position: whole points, so that the toolbox's truncation

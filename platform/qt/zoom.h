@@ -40,9 +40,9 @@ struct ImageLayout {
 ImageLayout imageLayout(const QSize& area, double ratio, const QSizeF& content, const QRectF& view,
                         bool integerOnly);
 
-// The window point (content coordinates in whole points, origin bottom-left, y up) of the point
-// under `position` (logical pixels in the content area, y down): the border and the letterbox map
-// to points outside the view.
+// The window point (content coordinates in whole points, origin bottom-left, y up) of the image
+// pixel under `position` (logical pixels in the content area, y down), sampled at the centre of the
+// device pixel there: the border and the letterbox map to points outside the view.
 QPointF windowPoint(const ImageLayout& layout, double ratio, const QSizeF& content, const QRectF& view,
                     const QPointF& position);
 

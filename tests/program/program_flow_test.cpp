@@ -306,6 +306,8 @@ TEST(ProgramEntry, AFailedSaveWaitsForWAndKeysTypedAheadCannotDismissIt)
     const std::string path = (missing / "Kennenlernen-Daten.txt").string();
     ProgramRun run(path, folder.path.string());
     ASSERT_TRUE(run.settle());
+    // Without its folder the file cannot be locked either: the station works alone, and says so.
+    EXPECT_TRUE(onScreen(run, "Achtung: Die Datendatei kann hier nicht gesperrt werden.")) << run.screen();
     // The "n" of "Änderungen erwünscht?" typed twice, and more keys after it.
     run.type("\r\r" + questionnaireKeys(kAnna) + "nn \rxj");
     ASSERT_TRUE(run.settle());

@@ -3,7 +3,7 @@
 //                                           numbered on from the participants already stored;
 //                                           COUNT 0 goes on until the process is killed
 //   station_helper FILE --hold              announces itself as a station and waits to be killed
-// Exits 0 when every save worked.
+// Both say "ready" on standard output once they have opened the file. Exits 0 when every save worked.
 #include "app/program/datafile_access.h"
 #include "app/program/program.h"
 #include "toolbox/runtime/filelock.h"
@@ -29,6 +29,8 @@ int main(int argc, char** argv)
             ::pause();
     }
     openDataFile(DataFilePath);
+    std::puts("ready");
+    std::fflush(stdout);
     const long count = std::strtol(argv[3], nullptr, 10);
     const std::string answers = "1985040312116805923433333333333333333333333333333333333333011";
     std::int64_t number = 0;

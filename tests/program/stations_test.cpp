@@ -30,11 +30,17 @@ using programtest::record;
 
 const std::string kAnswers = "1985040312116805923433333333333333333333333333333333333333011";
 
-pid_t startStation(const std::vector<std::string>& arguments)
+// With `ready`, returns once the station says it has opened the data file.
+pid_t startStation(const std::vector<std::string>& arguments, bool ready = false)
 {
     std::fflush(nullptr);
+    int pipe[2] { -1, -1 };
+    if (ready && ::pipe(pipe) != 0)
+        return -1;
     const pid_t child = ::fork();
     if (child == 0) {
+        if (ready)
+            ::dup2(pipe[1], 1);
         std::vector<char*> argv;
         static std::string helper = KL_STATION_HELPER;
         argv.push_back(helper.data());
@@ -43,6 +49,18 @@ pid_t startStation(const std::vector<std::string>& arguments)
         argv.push_back(nullptr);
         ::execv(helper.c_str(), argv.data());
         ::_exit(127);
+    }
+    if (ready) {
+        ::close(pipe[1]);
+        char said[6] {};
+        std::size_t got = 0;
+        while (got < sizeof said) {
+            const ssize_t n = ::read(pipe[0], said + got, sizeof said - got);
+            if (n <= 0)
+                break;
+            got += static_cast<std::size_t>(n);
+        }
+        ::close(pipe[0]);
     }
     return child;
 }
@@ -112,12 +130,12 @@ TEST(StationKilled, AtAnyMomentLeavesAWholeFileAndNoCopies)
     scratch::Folder folder;
     const std::string data = folder.file("Kennenlernen-Daten.txt");
     std::mt19937 random(20261218);
-    std::uniform_int_distribution<int> moment(0, 25000); // microseconds after the start
+    std::uniform_int_distribution<int> moment(0, 20000); // microseconds after the station opened the file
     constexpr int kKills = 300;
     int previous = 0;
     int leftBehind = 0;
     for (int kill = 0; kill < kKills; ++kill) {
-        const pid_t station = startStation({ data, "P", "0" });
+        const pid_t station = startStation({ data, "P", "0" }, true);
         std::this_thread::sleep_for(std::chrono::microseconds(moment(random)));
         ::kill(station, SIGKILL);
         waitFor(station);
@@ -155,12 +173,7 @@ TEST(StationsOnScreen, AnotherStationIsNamedAndItsNewNameIsAskedAgain)
     scratch::Folder folder;
     const std::string data = folder.file("Kennenlernen-Daten.txt");
     programtest::writeFile(data, kFileHead + record(1, "Erna Erst", kAnswers));
-    const pid_t other = startStation({ data, "--hold" });
-    // The other station is there once its presence file is held; its helper says so on stdout,
-    // which the fork shares, so wait for the file instead.
-    for (int i = 0; i < 500 && !fs::exists(folder.path / ".Kennenlernen-Daten.txt.open"); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const pid_t other = startStation({ data, "--hold" }, true);
 
     programtest::ProgramRun run(data, folder.path.string());
     ASSERT_TRUE(run.settle());

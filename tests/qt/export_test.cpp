@@ -236,6 +236,15 @@ protected:
     AppDelegate delegate { backend };
 };
 
+// Types the name into the dialog's name field, as a user does: selectFile() leaves a field that
+// has the focus alone, and whether it has it yet depends on the window system.
+void typeName(QFileDialog& dialog, const QString& name)
+{
+    auto* nameEdit = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(nameEdit, nullptr);
+    nameEdit->setText(name);
+}
+
 mode_t modeOf(const std::string& path)
 {
     struct stat info {};
@@ -252,7 +261,7 @@ TEST_F(MenuExportTest, ExportWritesTheCsvOrThePdfChosenInTheSaveDialog)
     const std::string csv = folder.file("auswertung.csv");
     EXPECT_TRUE(chooseAndAnswer<QFileDialog>(item, [&](QFileDialog& dialog) {
         EXPECT_EQ(dialog.acceptMode(), QFileDialog::AcceptSave);
-        dialog.selectFile(QString::fromStdString(csv));
+        typeName(dialog, QString::fromStdString(csv));
         static_cast<QDialog&>(dialog).accept();
     }));
     EXPECT_EQ(programtest::readFile(csv), rankingCsv(rankParticipants(fiveParticipants())));
@@ -260,8 +269,9 @@ TEST_F(MenuExportTest, ExportWritesTheCsvOrThePdfChosenInTheSaveDialog)
 
     // A name without an ending gets the one of the chosen type.
     EXPECT_TRUE(chooseAndAnswer<QFileDialog>(item, [&](QFileDialog& dialog) {
+        dialog.setDirectory(QString::fromStdString(folder.path));
         dialog.selectNameFilter(dialog.nameFilters().at(1));
-        dialog.selectFile(QString::fromStdString(folder.file("karten")));
+        typeName(dialog, QStringLiteral("karten"));
         static_cast<QDialog&>(dialog).accept();
     }));
     const std::string pdf = folder.file("karten.pdf");
