@@ -48,6 +48,15 @@ struct Size {
     double height { 0 };
 };
 
+// A rectangle of image pixels: origin at the top left, rows down.
+struct ImageRect {
+    int x { 0 };
+    int y { 0 };
+    int width { 0 };
+    int height { 0 };
+    friend bool operator==(const ImageRect&, const ImageRect&) = default;
+};
+
 // 32-bit pixels, 0xAARRGGBB, rows top to bottom.
 struct Image {
     int width { 0 };
@@ -132,6 +141,8 @@ public:
     // Graphic views 0–7.
     virtual void setViewClient(ViewClient client) = 0;
     virtual void markViewForDisplay(int view) = 0;
+    // Only the part of the view that shows these pixels of its image needs display.
+    virtual void markViewRectForDisplay(int view, const ImageRect&) { markViewForDisplay(view); }
     virtual void displayViewNow(int view) = 0;
 
     // General clipboard. Callable from any thread (the backend carries it to the UI thread).

@@ -809,6 +809,14 @@ void QtBackend::markViewForDisplay(int n)
     });
 }
 
+void QtBackend::markViewRectForDisplay(int n, const ImageRect& rect)
+{
+    ui([&] {
+        if (Slot* s = slot(n); s && n <= 7 && s->view)
+            s->view->updateImageRect(rect);
+    });
+}
+
 void QtBackend::displayViewNow(int n)
 {
     ui([&] {

@@ -99,6 +99,7 @@ public:
 
     void setViewClient(ViewClient client) override;
     void markViewForDisplay(int view) override;
+    void markViewRectForDisplay(int view, const ImageRect& rect) override;
     void displayViewNow(int view) override;
     void setViewFrame(int view, const Rect& frame) override;
 
