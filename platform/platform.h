@@ -119,6 +119,14 @@ public:
     virtual Rect windowFrame(int window) = 0;            // toolbox coordinates: origin bottom-left, y up
     virtual void setWindowFrame(int window, const Rect& frame) = 0;
     virtual Size screenSize() = 0;
+    // The frame of the screen that shows the window, in toolbox coordinates; by default the screen
+    // of screenSize() at the origin.
+    virtual Rect screenFrameOf(int window)
+    {
+        (void)window;
+        const Size size = screenSize();
+        return Rect { 0, 0, size.width, size.height };
+    }
     virtual Rect visibleScreenFrame() = 0;
     virtual void setWindowTitle(int window, const std::string& title) = 0;
     virtual void setWindowTitleVisible(int window, bool visible) = 0;

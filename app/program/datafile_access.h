@@ -86,3 +86,6 @@ std::string storeLayoutText();
 
 // Participants stored, for the entry prompt.
 std::int64_t participantCount();
+
+// Why a file could not be written, in German for the operator; rarer errors in the system's words.
+std::string saveErrorReason(std::int64_t code);

@@ -2,6 +2,7 @@
 
 #include "app/program/datafile_access.h"
 #include "app/program/datafile_place.h"
+#include "app/program/entry.h"
 #include "app/program/export_file.h"
 #include "app/program/program.h"
 #include "app/shell/result_export.h"
@@ -128,10 +129,10 @@ std::optional<int> runEvaluateCommand(int argc, char** argv)
     if (options.Output) {
         if (const int writeError = writePrivateFile(*options.Output, bytes))
             return fail("Die Ausgabedatei kann nicht geschrieben werden: " + *options.Output + "\nGrund: "
-                        + exportErrorReason(writeError));
+                        + saveErrorReason(writeError));
         return 0;
     }
     if (const int writeError = writeAllBytes(STDOUT_FILENO, bytes))
-        return fail("Die Standardausgabe kann nicht geschrieben werden: " + exportErrorReason(writeError));
+        return fail("Die Standardausgabe kann nicht geschrieben werden: " + saveErrorReason(writeError));
     return 0;
 }

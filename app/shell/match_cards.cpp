@@ -12,6 +12,8 @@ namespace {
 
 const QString kFontFamily = QStringLiteral("DejaVu Sans");
 const QColor kGrey(110, 110, 110);
+// Lines break between words; names from the entry are short enough for every column.
+constexpr int kWrap = Qt::TextWordWrap;
 
 QString fromUtf8(const std::string& text)
 {
@@ -61,14 +63,14 @@ public:
         m_painter.setFont(f);
         m_painter.setPen(colour);
         QRectF used;
-        m_painter.drawText(QRectF(x, y, width, height()), alignment | Qt::AlignTop | Qt::TextWordWrap, text, &used);
+        m_painter.drawText(QRectF(x, y, width, height()), alignment | Qt::AlignTop | kWrap, text, &used);
         return used.height();
     }
 
     double textHeight(double width, const QString& text, const QFont& f) const
     {
         return QFontMetricsF(f, &m_device)
-            .boundingRect(QRectF(0, 0, width, height()), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text)
+            .boundingRect(QRectF(0, 0, width, height()), Qt::AlignLeft | Qt::AlignTop | kWrap, text)
             .height();
     }
 

@@ -1,11 +1,13 @@
 #include "app/shell/result_export.h"
 
+#include "app/program/datafile_access.h"
 #include "app/program/export_file.h"
 #include "app/program/ranking.h"
 #include "app/program/stored_participants.h"
 #include "app/shell/match_cards.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
@@ -13,9 +15,7 @@
 #include <QPrinter>
 #include <QStandardPaths>
 
-#include <cerrno>
 #include <sys/stat.h>
-#include <system_error>
 
 const char* const kTooFewParticipants =
     "Es müssen mindestens 2 Teilnehmer vorhanden sein, um eine Auswertung erstellen zu können.";
@@ -67,26 +67,6 @@ std::string exportBytes(const std::vector<Participant>& participants, ExportForm
     return {};
 }
 
-std::string exportErrorReason(int code)
-{
-    switch (code) {
-    case ENOENT:
-    case ENOTDIR:
-        return "Der Ordner existiert nicht.";
-    case EACCES:
-    case EPERM:
-        return "Keine Berechtigung zum Schreiben.";
-    case EROFS:
-        return "Der Datenträger ist schreibgeschützt.";
-    case ENOSPC:
-        return "Auf dem Datenträger ist kein Platz mehr frei.";
-    case EISDIR:
-        return "Unter diesem Namen steht ein Ordner.";
-    default:
-        return std::system_category().message(code) + " (Fehler #" + std::to_string(code) + ")";
-    }
-}
-
 void exportEvaluationWithDialog(QWidget* parent)
 {
     const QString title = QStringLiteral("Auswertung exportieren");
@@ -98,7 +78,8 @@ void exportEvaluationWithDialog(QWidget* parent)
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setNameFilters({ kCsvFilter, kPdfFilter });
-    dialog.setDirectory(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    dialog.setDirectory(QDir(documents).exists() ? documents : QDir::homePath());
     dialog.selectFile(QStringLiteral("Kennenlernen-Auswertung.csv"));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
@@ -130,7 +111,7 @@ void exportEvaluationWithDialog(QWidget* parent)
     if (error != 0)
         QMessageBox::warning(parent, title,
                              QStringLiteral("Die Auswertung konnte nicht gespeichert werden.\n\nDatei: %1\nGrund: %2")
-                                 .arg(path, QString::fromStdString(exportErrorReason(error))));
+                                 .arg(path, QString::fromStdString(saveErrorReason(error))));
 }
 
 void printMatchCardsWithDialog(QWidget* parent)

@@ -19,9 +19,6 @@ std::optional<ExportFormat> exportFormatNamed(const std::string& name);
 // PDF cards (which need a QGuiApplication). For two or more participants.
 std::string exportBytes(const std::vector<Participant>& participants, ExportFormat format);
 
-// The German reason for a failed write of an export.
-std::string exportErrorReason(int code);
-
 extern const char* const kTooFewParticipants;
 
 // "Ablage → Auswertung exportieren…": a save dialog for CSV or PDF, then the stored participants

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/platform.h"
+#include "platform/qt/area_scaler.h"
 #include "platform/qt/compose.h"
 #include "platform/qt/zoom.h"
 
@@ -54,9 +55,6 @@ private:
     };
     ZoomGeometry zoomGeometry() const;
     ImageLayout layoutAt(double ratio) const;
-    // The image at `size` device pixels, sharp: nearest neighbour for whole factors, area-averaged
-    // below 1, and between whole factors enlarged to the next one first, then averaged down.
-    const QImage& scaledImage(const QImage& image, const QSize& size);
 
     int m_number { 0 };
     const ViewClient* m_client { nullptr };
@@ -64,10 +62,7 @@ private:
     QRectF m_target; // where the last paint put the image, in view coordinates
     Composer m_composer; // dead keys and compose sequences typed into this view
     std::optional<ZoomGeometry> m_zoom;
-    // The last scaled image and what it was made from: an unchanged screen is not scaled again.
-    std::vector<std::uint32_t> m_scaledFrom;
-    QSize m_scaledFromSize;
-    QImage m_scaled;
+    AreaScaler m_scaler; // keeps the scaled image: an unchanged screen is not scaled again
 };
 
 // The modifier bits of the toolbox (17 Shift, 18 Control, 19 Option, 20 Command) for Qt's modifiers.
