@@ -331,7 +331,9 @@ bool QtBackend::eventFilter(QObject* watched, QEvent* event)
             default:
                 break;
             }
-        } else if (watched == s.view && event->type() == QEvent::KeyPress) {
+        } else if (event->type() == QEvent::KeyPress && watched == s.view) {
+            // The type first: a view being destroyed is no GraphicView any more, and comparing it
+            // through its QPointer would cast it to one.
             if (const auto command = zoomCommandOf(*static_cast<QKeyEvent*>(event))) {
                 zoomWindow(number, *command);
                 return true;
