@@ -63,7 +63,8 @@ struct KeyPress {
                                        // 21 numeric pad, 22 Help, 23 Function
 };
 
-// A mouse press in a view: position in view points, origin bottom-left of the view, y up.
+// A mouse press in a view: the position in its window, in the toolbox's points of the content area
+// (origin bottom-left, y up; the view lies at its frame inside), whatever the zoom on screen.
 struct MousePress {
     double x { 0 };
     double y { 0 };

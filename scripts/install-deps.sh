@@ -1,19 +1,37 @@
 #!/usr/bin/env bash
-# Installs every Debian package the build, the program and the tests need.
-# Idempotent: prints nothing and touches nothing when all is there.
+# Installs the Debian packages of one set, with apt's progress shown:
+#   run      what building and running the program needs (scripts/run.sh)
+#   test     the run set and what the tests, CI and the package check need (scripts/test.sh)
+#   package  the run set and what building the .deb needs (scripts/package.sh)
+# Idempotent: prints nothing and touches nothing when all is there. Not root and no working sudo:
+# prints the apt-get command to run as root and exits with 1.
 set -euo pipefail
 
-packages=(
+run_packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev libgl-dev
-  libsndfile1-dev libutf8proc-dev
+  libsndfile1-dev libutf8proc-dev libxkbcommon-dev
   libfreetype-dev fonts-dejavu-core
+)
+package_packages=(
+  file desktop-file-utils appstream
+)
+test_packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   clang libclang-rt-14-dev
   xvfb xauth xdotool xclip x11-xkb-utils x11-utils imagemagick
   poppler-utils python3
   libxcb1-dev
+  "${package_packages[@]}"
 )
+
+set_name=${1:-run}
+case "$set_name" in
+  run) packages=("${run_packages[@]}") ;;
+  test) packages=("${run_packages[@]}" "${test_packages[@]}") ;;
+  package) packages=("${run_packages[@]}" "${package_packages[@]}") ;;
+  *) echo "usage: $0 [run|test|package]" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do
@@ -21,9 +39,26 @@ for p in "${packages[@]}"; do
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
-sudo=""
-[ "$(id -u)" -eq 0 ] || sudo="sudo"
-echo "Installing: ${missing[*]}"
-export DEBIAN_FRONTEND=noninteractive
-$sudo apt-get update -qq
-$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+echo "Debian packages missing for the $set_name set: ${missing[*]}"
+command=(apt-get install -y --no-install-recommends "${missing[@]}")
+as_root=(env)
+if [ "$(id -u)" -ne 0 ]; then
+  # sudo may ask for the password on a terminal; without one it must work without asking.
+  if command -v sudo >/dev/null && { sudo -n true 2>/dev/null || { [ -t 0 ] && sudo -v; }; }; then
+    as_root=(sudo env)
+  else
+    reason="sudo is not installed"
+    command -v sudo >/dev/null && reason="sudo does not work for $(id -un)"
+    {
+      echo "Installing them needs root, and $reason. Run this as root (for example after su -),"
+      echo "then start the script again:"
+      echo
+      echo "    apt-get update && ${command[*]}"
+      echo
+    } >&2
+    exit 1
+  fi
+fi
+echo "Installing them with apt-get${as_root[1]:+ through sudo}:"
+"${as_root[@]}" DEBIAN_FRONTEND=noninteractive apt-get update
+"${as_root[@]}" DEBIAN_FRONTEND=noninteractive "${command[@]}"

@@ -3,9 +3,10 @@
 # (unit, offscreen Qt and end-to-end tests under Xvfb). Benchmarks are built, not run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh
+scripts/install-deps.sh test
 build=${KL_BUILD_DIR:-build}
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo ${KL_CMAKE_ARGS:-} >/dev/null
+# Tests and benchmarks on even where scripts/run.sh configured the folder without them.
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKL_TESTS=ON -DKL_BENCH=ON ${KL_CMAKE_ARGS:-} >/dev/null
 cmake --build "$build"
 cd "$build"
 export LC_ALL=C.UTF-8

@@ -10,6 +10,7 @@
 namespace {
 
 constexpr char CR = '\r';
+constexpr char LF = '\n';
 // Table, field and data lines carry their name or value from this byte on.
 constexpr std::size_t ValueStart = 13;
 constexpr std::int64_t ReadableCut = 32;
@@ -112,7 +113,7 @@ bool validUtf8(const std::uint8_t* p, std::size_t n)
     return true;
 }
 
-// The UTF-8 text of bytes [from, end) of a line; a value that is not valid UTF-8 reads as "".
+// The UTF-8 text of bytes [from, end) of a line; a text that is not valid UTF-8 reads as "".
 std::string utf8From(const std::uint8_t* line, std::size_t size, std::size_t from)
 {
     if (size <= from || !validUtf8(line + from, size - from))
@@ -120,12 +121,22 @@ std::string utf8From(const std::uint8_t* line, std::size_t size, std::size_t fro
     return std::string(reinterpret_cast<const char*>(line + from), size - from);
 }
 
+// Bytes that are not UTF-8 come from an old editor: read as Latin-1, every byte is a character.
+std::string latin1From(const std::uint8_t* line, std::size_t size, std::size_t from)
+{
+    std::string text;
+    for (std::size_t i = from; i < size; ++i)
+        text += fromScalar(static_cast<char32_t>(line[i]));
+    return text;
+}
+
 class Loader {
 public:
-    explicit Loader(bool append) : m_append(append) { }
+    Loader(bool append, LoadReport& report) : m_append(append), m_report(report) { }
 
     void line(const std::uint8_t* text, std::size_t size)
     {
+        ++m_report.Lines;
         const std::uint8_t first = size > 0 ? text[0] : std::uint8_t(CR);
         switch (first) {
         case ' ':
@@ -142,6 +153,8 @@ public:
             break;
         default:
             // Empty lines and unknown kinds are skipped when appending.
+            if (size > 0)
+                unreadable();
             if (!m_append)
                 illegalLine(text, size);
             break;
@@ -149,14 +162,31 @@ public:
         ++m_lineNumber;
     }
 
+    // The end of the bytes closes the last record.
+    void finish() { closeRecord(); }
+
     void countError() { ++m_errors; }
     std::int64_t errors() const { return m_errors; }
 
 private:
     static void log(const std::string& message) { t_Log("d_CreateDatabaseFromBinary", message); }
 
+    void unreadable()
+    {
+        if (m_report.UnreadableLines++ == 0)
+            m_report.FirstUnreadableLine = m_lineNumber;
+    }
+
+    void closeRecord()
+    {
+        if (m_record > 0 && m_fieldPosition < static_cast<std::int64_t>(m_types.size()))
+            ++m_report.ShortRecords;
+        m_record = -1;
+    }
+
     void forgetTable()
     {
+        closeRecord();
         m_table = -1;
         m_record = -1;
         m_types.clear();
@@ -167,6 +197,7 @@ private:
     {
         log(message);
         ++m_errors;
+        unreadable();
     }
 
     // Table and field lines carry their name from byte 13 on; shorter ones are not of the format.
@@ -181,26 +212,39 @@ private:
     void dataLine(const std::uint8_t* text, std::size_t size)
     {
         if (m_table < 0 || m_record < 0 || m_fieldPosition >= static_cast<std::int64_t>(m_types.size())) {
+            if (m_table < 0 && !m_sawTableLine)
+                m_report.MissingTableLine = true;
             error("Could not set field-data.");
             return;
         }
         const d_table& table = Tables[static_cast<std::size_t>(m_table)];
         const std::int64_t slot = table.RecordIndex[static_cast<std::size_t>(m_record)] + m_fieldPosition;
-        d_SetDataIndex(slot, m_types[static_cast<std::size_t>(m_fieldPosition)], utf8From(text, size, ValueStart));
+        std::string value = utf8From(text, size, ValueStart);
+        if (value.empty() && size > ValueStart) {
+            value = latin1From(text, size, ValueStart);
+            ++m_report.Latin1Values;
+        }
+        d_SetDataIndex(slot, m_types[static_cast<std::size_t>(m_fieldPosition)], value);
         ++m_fieldPosition;
     }
 
     void recordLine()
     {
+        closeRecord();
+        if (m_table < 0 && !m_sawTableLine)
+            m_report.MissingTableLine = true;
         m_record = d_CreateRecord(m_table);
-        if (m_record < 0)
+        if (m_record < 0) {
             error("Could not create record #" + number(m_record) + ".");
-        else
+        } else {
             m_fieldPosition = 0;
+            ++m_report.Records;
+        }
     }
 
     void tableLine(const std::uint8_t* text, std::size_t size)
     {
+        m_sawTableLine = true;
         if (!longEnough(size)) {
             forgetTable(); // its records must not land in the table before it
             return;
@@ -256,6 +300,8 @@ private:
     }
 
     bool m_append;
+    LoadReport& m_report;
+    bool m_sawTableLine { false };
     std::int64_t m_table { -1 };
     std::int64_t m_record { -1 };
     std::vector<std::int64_t> m_types; // the current table's field types; their count is the field count
@@ -283,44 +329,52 @@ std::string d_DumpDatabase(bool layout, bool data, bool readable)
     return out;
 }
 
-bool d_CreateDatabaseFromBinary(const std::uint8_t* bytes, std::size_t size, bool append)
+bool d_CreateDatabaseFromBinary(const std::uint8_t* bytes, std::size_t size, bool append, LoadReport* report)
 {
     t_Log("d_CreateDatabaseFromBinary", "Start.");
     if (!append)
         d_DeleteDatabase(true);
     StopwatchStart = stopwatchNow();
-    Loader loader(append);
+    LoadReport localReport;
+    LoadReport& counts = report ? *report : localReport;
+    counts = {};
+    Loader loader(append, counts);
     if (size == 0)
         loader.countError();
-    std::size_t position = 0;
+    // A file that passed through an editor or another system may start with a byte-order mark and
+    // end its lines with CR LF or LF; the dump writes CR only.
+    std::size_t position = size >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF ? 3 : 0;
     while (position < size) {
         std::size_t end = position;
-        if (bytes[position] != CR) {
-            const void* cr = std::memchr(bytes + position + 1, CR, size - position - 1);
-            end = cr ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(cr) - bytes) : size;
-        }
+        while (end < size && bytes[end] != CR && bytes[end] != LF)
+            ++end;
         loader.line(bytes + position, end - position);
         position = end + 1;
+        if (end < size && bytes[end] == CR && position < size && bytes[position] == LF)
+            ++position;
     }
+    loader.finish();
     t_Log("d_CreateDatabaseFromBinary",
           "End (" + number(TableCount) + " tables in database, " + number(static_cast<std::int64_t>(DataStorage.size()))
               + " data-entries in database, " + number(stopwatchNow() - StopwatchStart) + " ms.");
     return loader.errors() == 0;
 }
 
-bool d_CreateDatabaseFromBinary(const Bytes& bytes, bool append)
+bool d_CreateDatabaseFromBinary(const Bytes& bytes, bool append, LoadReport* report)
 {
-    return d_CreateDatabaseFromBinary(bytes.data(), bytes.size(), append);
+    return d_CreateDatabaseFromBinary(bytes.data(), bytes.size(), append, report);
 }
 
-bool d_AppendDatabase(const std::string& path)
+bool d_AppendDatabase(const std::string& path, LoadReport* report, Bytes* read)
 {
     StopwatchStart = stopwatchNow();
-    const Bytes bytes = getbinaryfromfile(path);
+    Bytes local;
+    Bytes& bytes = read ? *read : local;
+    bytes = getbinaryfromfile(path);
     if (bytes.empty()) {
         t_Log("d_AppendDatabase", "Datafile not found.");
         return false;
     }
     t_Log("d_AppendDatabase", "Datafile loaded, " + number(stopwatchNow() - StopwatchStart) + " ms.");
-    return d_CreateDatabaseFromBinary(bytes, true);
+    return d_CreateDatabaseFromBinary(bytes, true, report);
 }

@@ -15,7 +15,7 @@
 namespace {
 
 std::string g_dataFileOverride;
-bool g_relocated = false;
+DataFilePlace g_place;
 
 // The base of the user's data folders; relative XDG paths are invalid and ignored.
 std::string userDataHome()
@@ -27,42 +27,78 @@ std::string userDataHome()
     return {};
 }
 
+// The data file in the user's data folder, "" when there is no such folder.
+std::string userDataFile()
+{
+    const std::string base = userDataHome();
+    return base.empty() ? std::string {} : base + "/kennenlernen/" + DataFileName;
+}
+
 } // namespace
 
-DataFilePlace dataFilePlace(const std::string& override, const std::string& bundlePath)
+std::string userDataFolder()
 {
-    if (!override.empty())
-        return { override, false };
-    const std::string folder = t_PathDirectory(bundlePath);
-    const std::string folderToTest = folder.empty() ? std::string(".") : folder;
-    if (::access(folderToTest.c_str(), W_OK) == 0)
-        return { folder + DataFileName, false };
-
     const std::string base = userDataHome();
     if (base.empty())
-        return { folder + DataFileName, false };
+        return {};
     std::error_code error;
     std::filesystem::create_directories(base, error);
     const std::string folderPath = base + "/kennenlernen";
     // Religion and the partner wishes are sensitive: the folder is the owner's alone.
     ::mkdir(folderPath.c_str(), 0700);
-    return { folderPath + "/" + DataFileName, true };
+    return folderPath + "/";
+}
+
+DataFilePlace dataFilePlace(const std::string& override, const std::string& bundlePath)
+{
+    if (!override.empty()) {
+        // scripts/run.sh names the file in the user's data folder: that hidden place is told too.
+        const auto normal = [](const std::string& path) { return std::filesystem::path(path).lexically_normal(); };
+        const std::string inUserFolder = userDataFile();
+        return { override, !inUserFolder.empty() && normal(override) == normal(inUserFolder), {} };
+    }
+    const std::string folder = t_PathDirectory(bundlePath);
+    const std::string folderToTest = folder.empty() ? std::string(".") : folder;
+    const std::string beside = folder + DataFileName;
+    if (::access(folderToTest.c_str(), W_OK) == 0)
+        return { beside, false, {} };
+
+    // An existing file next to the application holds participants: it stays the data file where it
+    // can be written in place, and is read at least where it cannot.
+    struct stat info {};
+    const bool besideExists = ::stat(beside.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+    if (besideExists && (info.st_mode & S_IWUSR) != 0 && ::access(beside.c_str(), W_OK) == 0)
+        return { beside, false, {} };
+
+    const std::string userFolder = userDataFolder();
+    if (userFolder.empty())
+        return { beside, false, {} };
+    DataFilePlace place { userFolder + DataFileName, true, {} };
+    // Once the user's data folder holds a file, it has the participants of the original and more.
+    if (besideExists && ::access(beside.c_str(), R_OK) == 0 && ::access(place.Path.c_str(), F_OK) != 0)
+        place.ReadOnlyOriginal = beside;
+    return place;
 }
 
 bool resolveDataFilePath()
 {
     if (DataFilePath.empty()) {
-        const DataFilePlace place = dataFilePlace(g_dataFileOverride, platform::bundlePath());
-        DataFilePath = place.Path;
-        g_relocated = place.Relocated;
+        g_place = dataFilePlace(g_dataFileOverride, platform::bundlePath());
+        DataFilePath = g_place.Path;
     }
-    return g_relocated;
+    return g_place.Relocated;
+}
+
+const DataFilePlace& dataFilePlaceInUse()
+{
+    return g_place;
 }
 
 void setDataFileOverride(const std::string& path)
 {
     g_dataFileOverride = path;
     DataFilePath.clear();
+    g_place = {};
 }
 
 int dataFileReadError(const std::string& path)

@@ -6,8 +6,17 @@
 
 struct DataFilePlace {
     std::string Path;
-    // Set when the file had to move to the user's data folder: the operator must be told where it is.
+    // Set when the file lies in the user's data folder (moved there, or named there by --data): the
+    // operator must be told where it is.
     bool Relocated { false };
+    // A data file next to the application that can only be read: loaded at start (while the user's
+    // data folder holds none yet), then saved to Path.
+    std::string ReadOnlyOriginal;
+    // Where the start reads the participants from.
+    std::string loadPath() const
+    {
+        return ReadOnlyOriginal.empty() ? Path : ReadOnlyOriginal;
+    }
 };
 
 // Works out the place from the override, the bundle path and the environment; creates the user's
@@ -16,6 +25,12 @@ DataFilePlace dataFilePlace(const std::string& override, const std::string& bund
 
 // Sets DataFilePath once; later calls keep it. Returns whether the file was relocated.
 bool resolveDataFilePath();
+// The place resolveDataFilePath worked out.
+const DataFilePlace& dataFilePlaceInUse();
+
+// The user's data folder for this program ($XDG_DATA_HOME/kennenlernen/, owner only), created
+// when needed, with its trailing "/"; "" when there is none.
+std::string userDataFolder();
 
 // Why the data file cannot be read although it is there (a folder of that name, no permission, …),
 // as an errno code; 0 when it is readable or simply missing.

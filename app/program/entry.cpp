@@ -1,23 +1,20 @@
 #include "app/program/entry.h"
 
+#include "app/program/datafile_access.h"
 #include "app/program/program.h"
 #include "app/program/questionnaire.h"
-#include "app/program/stored_participants.h"
-#include "store/datafile.h"
 #include "store/store.h"
+#include "toolbox/events/events.h"
 #include "toolbox/input/keywait.h"
 #include "toolbox/input/lineinput.h"
-#include "toolbox/runtime/files.h"
 #include "toolbox/runtime/log.h"
 #include "toolbox/runtime/strings.h"
 #include "toolbox/text/cursor.h"
 #include "toolbox/text/print.h"
 #include "toolbox/windows/window.h"
 
-#include <cerrno>
 #include <span>
 #include <string_view>
-#include <system_error>
 
 std::int64_t BirthYear = 0;
 std::int64_t BirthMonth = 0;
@@ -78,35 +75,6 @@ std::int64_t keyInRange(std::int64_t low, std::int64_t high)
             return value;
     }
 }
-
-// The operator reads the reason in German; rarer errors keep the system's own words.
-struct SaveErrorReason {
-    int code;
-    std::string_view text;
-};
-constexpr SaveErrorReason kSaveErrorReasons[] {
-    { ENOENT, "Der Ordner der Datei existiert nicht." },
-    { ENOTDIR, "Der Ordner der Datei existiert nicht." },
-    { EACCES, "Keine Berechtigung zum Schreiben." },
-    { EPERM, "Keine Berechtigung zum Schreiben." },
-    { EROFS, "Der Datenträger ist schreibgeschützt." },
-    { ENOSPC, "Auf dem Datenträger ist kein Platz mehr frei." },
-    { EDQUOT, "Das Speicherkontingent ist erschöpft." },
-    { EISDIR, "Unter diesem Namen steht ein Ordner." },
-    { EIO, "Ein-/Ausgabefehler des Datenträgers." },
-};
-
-} // namespace
-
-std::string saveErrorReason(std::int64_t code)
-{
-    for (const SaveErrorReason& reason : kSaveErrorReasons)
-        if (reason.code == code)
-            return std::string(reason.text);
-    return std::system_category().message(static_cast<int>(code)) + " (Fehler #" + std::to_string(code) + ")";
-}
-
-namespace {
 
 void appendDigits(std::int64_t value, std::int64_t width)
 {
@@ -255,40 +223,77 @@ void askAnswers()
 
 void storeParticipant()
 {
-    const bool isNew = CurrentRecord < 0;
-    if (isNew)
-        CurrentRecord = d_CreateRecord(ParticipantTable);
+    bool isNew = false;
+    CurrentRecord = rememberParticipant(ParticipantName, AnswerText, isNew);
     t_Log("KennenlernenInput", "Record #" + std::to_string(CurrentRecord) + " für '" + ParticipantName +
                                    (isNew ? "' wurde angelegt." : "' wird geändert."));
-    d_SetData(ParticipantTable, CurrentRecord, NameField, ParticipantName);
-    d_SetData(ParticipantTable, CurrentRecord, AttributeField, AnswerText);
-    // Published before the save, which may wait for the operator, and again after it.
-    publishStoredParticipants();
     SaveParticipants();
-    publishStoredParticipants();
+}
+
+// The question of a stored name; false (and the participant is let go) unless the answer is J.
+bool mayChangeStoredEntry(std::string_view why)
+{
+    t_Cr(window());
+    print(why);
+    crs(2);
+    print("Soll die alte Eintragung geändert werden? (J/N) ");
+    const std::int64_t answer = t_GetYesNo(window(), 1, true);
+    t_Cr(window());
+    if (answer == 1)
+        return true;
+    t_Cr(window());
+    ParticipantName.clear();
+    AnswerText.clear();
+    print("Dann tritt ein Anderer an Ihre Stelle.");
+    crs(2);
+    print("Bitte irgendeine Taste drücken ");
+    t_GetKey(window());
+    return false;
+}
+
+// W or O, whatever else is typed; keys typed ahead were thrown away before the question.
+bool tryAgain()
+{
+    for (;;) {
+        const std::int64_t key = t_LowerCode(t_FirstCode(t_GetKey(window())));
+        if (key == 'w')
+            return true;
+        if (key == 'o')
+            return false;
+    }
 }
 
 } // namespace
 
 bool SaveParticipants()
 {
-    const std::int64_t error = setstringtofile(DataFilePath, d_DumpDatabase(true, true, false));
-    if (error == 0)
-        return true;
-    // The participants stay in the store, so the next save writes them too; but the operator must
-    // know now, before anyone goes home.
-    clearScreen();
-    print("Die Daten konnten nicht gespeichert werden!");
-    crs(2);
-    print("Datei: " + DataFilePath);
-    t_Cr(window());
-    print("Grund: " + saveErrorReason(error));
-    crs(2);
-    print("Die Eingaben bleiben erhalten und werden beim nächsten Speichern mitgesichert.");
-    t_Cr(window());
-    print("Bitte den Fehler beheben lassen und irgendeine Taste drücken ");
-    t_GetKey(window());
-    return false;
+    for (;;) {
+        const SaveOutcome outcome = saveDataFile();
+        if (outcome.Saved)
+            return true;
+        // A key typed ahead (the second "n" of the last question) must not answer this message.
+        KeyEventQueue.clear();
+        clearScreen();
+        print("Die Daten konnten nicht gespeichert werden!");
+        crs(2);
+        print("Datei: " + DataFilePath);
+        t_Cr(window());
+        print("Grund: " + outcome.Reason);
+        crs(2);
+        print("Noch nicht gespeichert: ");
+        std::string names;
+        for (const std::string& name : unsavedParticipants())
+            names += (names.empty() ? "" : ", ") + name;
+        print(names);
+        crs(2);
+        print("Bitte den Fehler beheben lassen, dann <W> drücken, um erneut zu speichern.");
+        t_Cr(window());
+        print("<O> geht ohne Speichern weiter; die Eingaben bleiben im Speicher und werden");
+        t_Cr(window());
+        print("beim nächsten Speichern und vor dem Programmende mitgesichert. ");
+        if (!tryAgain())
+            return false;
+    }
 }
 
 void EnterParticipant()
@@ -302,25 +307,10 @@ void EnterParticipant()
         ParticipantName = nameQuestion(5, "Nachname: ", 20,
                                        "Ihr Nachname ist zu lang: Er soll max. 20 Buchstaben lang sein.");
         ParticipantName = FirstName + " " + ParticipantName;
-        CurrentRecord = d_SearchUniqueRecord(ParticipantTable, NameField, ParticipantName, false);
-
-        if (CurrentRecord >= 0) {
-            t_Cr(window());
-            print("Ihr Name ist bereits gespeichert.");
-            crs(2);
-            print("Soll die alte Eintragung geändert werden? (J/N) ");
-            const std::int64_t answer = t_GetYesNo(window(), 1, true);
-            t_Cr(window());
-            if (answer != 1) {
-                t_Cr(window());
-                ParticipantName.clear();
-                AnswerText.clear();
-                print("Dann tritt ein Anderer an Ihre Stelle.");
-                crs(2);
-                print("Bitte irgendeine Taste drücken ");
-                t_GetKey(window());
-            }
-        }
+        // The file as it is now: every station's names count.
+        CurrentRecord = storedRecordOf(ParticipantName);
+        if (CurrentRecord >= 0)
+            mayChangeStoredEntry("Ihr Name ist bereits gespeichert.");
         if (ParticipantName.empty())
             break;
 
@@ -331,6 +321,12 @@ void EnterParticipant()
         if (t_GetYesNo(window(), 1, true) == 1) {
             AnswerText.clear();
             continue;
+        }
+        // Another station may have saved this name while the questions were answered here.
+        if (CurrentRecord < 0 && storedRecordOf(ParticipantName) >= 0) {
+            clearScreen();
+            if (!mayChangeStoredEntry("Eine andere Station hat diesen Namen inzwischen gespeichert."))
+                break;
         }
         storeParticipant();
         ParticipantName.clear();

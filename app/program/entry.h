@@ -19,14 +19,11 @@ extern std::string FirstName;
 // Record of the participant being entered; -1 for a new one.
 extern std::int64_t CurrentRecord;
 
-// Asks for one participant and stores it, then writes the whole store to the data file. A failed
-// write is shown on the screen; the participant stays in memory and goes out with the next save.
-// Leaves ParticipantName and AnswerText empty.
+// Asks for one participant and stores it, then saves the data file. Leaves ParticipantName and
+// AnswerText empty.
 void EnterParticipant();
 
-// Why a file could not be written, in German for the operator; rarer errors in the system's words.
-std::string saveErrorReason(std::int64_t code);
-
-// Writes the whole store over the data file; on failure shows the path and the reason and waits for
-// a key. Returns whether the file was written.
+// Saves the data file; on failure shows the path, the reason and who is not saved yet, and tries
+// again on W until it works or the operator goes on with O (the participants stay in memory).
+// Returns whether the file was written.
 bool SaveParticipants();

@@ -1,5 +1,6 @@
 #include "app/program/evaluation.h"
 
+#include "app/program/datafile_access.h"
 #include "app/program/program.h"
 #include "app/program/questionnaire.h"
 #include "platform/platform.h"
@@ -9,7 +10,9 @@
 #include "toolbox/text/print.h"
 #include "toolbox/windows/window.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -152,6 +155,50 @@ std::string evaluationText(const std::vector<Participant>& participants)
     return text;
 }
 
+std::uint64_t evaluationTextSize(const std::vector<Participant>& participants)
+{
+    constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
+    auto add = [](std::uint64_t a, std::uint64_t b) { return b > kMax - a ? kMax : a + b; };
+    // Widest list line: the padded name, a score of up to 21 characters ("3.000.000.000.000.688"),
+    // " Punkte.", " *" and the line end.
+    constexpr std::uint64_t kLineBeyondName = 21 + 8 + 2 + 1;
+    std::uint64_t heads = kEvaluationTitle.size() + 1 + 23 + 2 + kClosing.size();
+    std::uint64_t lines = 0;
+    for (const Participant& p : participants) {
+        heads = add(heads, std::string("Auswertung für ").size() + p.Name.size() + 1 + 55 + 1 + 1);
+        lines = add(lines, paddedName(p.Name).size() + kLineBeyondName);
+    }
+    // Every participant's list holds at most every other participant.
+    const std::uint64_t others = participants.empty() ? 0 : participants.size() - 1;
+    const std::uint64_t allLines = lines != 0 && others > kMax / lines ? kMax : lines * others;
+    return add(heads, allLines);
+}
+
+namespace {
+
+// The result grows with the square of the participants: a damaged data file with hundreds of
+// thousands of records would need more memory than there is. Measured before anything is built;
+// too large, it is refused with a message, the participants stay and the entry goes on.
+constexpr std::uint64_t kMaxEvaluationBytes = std::uint64_t { 512 } << 20;
+
+bool refuseOversizedEvaluation(std::uint8_t window, const std::vector<Participant>& participants)
+{
+    const std::uint64_t size = evaluationTextSize(participants);
+    if (size <= kMaxEvaluationBytes)
+        return false;
+    constexpr std::uint64_t kMegabyte = std::uint64_t { 1 } << 20;
+    const auto megabytes = static_cast<std::int64_t>(std::min<std::uint64_t>(
+        size / kMegabyte + (size % kMegabyte != 0), std::numeric_limits<std::int64_t>::max()));
+    t_Print(window, "Die Auswertung für " + t_FormatInteger(std::ssize(participants), ' ', 0, true)
+                        + " Teilnehmer ist zu groß für den Speicher:");
+    t_Cr(window);
+    t_Print(window, "Sie bräuchte etwa " + t_FormatInteger(megabytes, ' ', 0, true)
+                        + " MB. Alle Teilnehmer bleiben gespeichert.");
+    return true;
+}
+
+} // namespace
+
 void EvaluateParticipants()
 {
     const std::uint8_t window = CurrentWindow;
@@ -161,11 +208,11 @@ void EvaluateParticipants()
         t_Print(window, "um eine Auswertung erstellen zu können.");
         return;
     }
-    std::vector<Participant> participants;
-    participants.reserve(static_cast<std::size_t>(ParticipantCount));
-    for (std::int64_t record = 1; record <= ParticipantCount; ++record)
-        participants.push_back({ d_GetData(ParticipantTable, record, NameField),
-                                 d_GetData(ParticipantTable, record, AttributeField) });
+    std::vector<Participant> participants = currentParticipants();
+    if (std::ssize(participants) > ParticipantCount)
+        participants.resize(static_cast<std::size_t>(ParticipantCount));
+    if (refuseOversizedEvaluation(window, participants))
+        return;
     const std::string result = evaluationText(participants);
     t_Print(window, result);
     platform::backend().setClipboardText(result);

@@ -45,6 +45,10 @@ ScoreParts matchScore(const MatchProfile& i, const MatchProfile& j);
 // and " *" when j wants the other sex but has i's.
 std::string evaluationLine(const std::string& name, std::int64_t score, bool starred);
 
+// At least the number of bytes evaluationText needs for these participants, worked out without
+// building it (saturating instead of overflowing).
+std::uint64_t evaluationTextSize(const std::vector<Participant>& participants);
+
 // The whole result, lines separated by carriage returns, for two or more participants.
 std::string evaluationText(const std::vector<Participant>& participants);
 

@@ -1,5 +1,6 @@
 #include "app/program/listing.h"
 
+#include "app/program/datafile_access.h"
 #include "app/program/program.h"
 #include "app/program/questionnaire.h"
 #include "store/store.h"
@@ -16,8 +17,9 @@ void ListParticipants()
         t_Cr(window);
         return;
     }
-    for (std::int64_t record = 1; record <= ParticipantCount; ++record) {
-        ParticipantName = d_GetData(ParticipantTable, record, NameField);
+    const std::vector<Participant> participants = currentParticipants();
+    for (std::int64_t record = 1; record <= ParticipantCount && record <= std::ssize(participants); ++record) {
+        ParticipantName = participants[static_cast<std::size_t>(record - 1)].Name;
         t_Print(window, ParticipantName);
         if (record % 2 == 1)
             t_Htab(window, 40);

@@ -1,5 +1,6 @@
 #include "app/program/program.h"
 
+#include "app/program/datafile_access.h"
 #include "app/program/datafile_place.h"
 #include "app/program/entry.h"
 #include "app/program/evaluation.h"
@@ -10,6 +11,7 @@
 #include "store/store.h"
 #include "toolbox/input/keywait.h"
 #include "toolbox/render/font.h"
+#include "toolbox/runtime/log.h"
 #include "toolbox/runtime/strings.h"
 #include "toolbox/text/area.h"
 #include "toolbox/text/cursor.h"
@@ -83,11 +85,13 @@ bool commandLoop(std::uint8_t window)
         readCommandKey(window);
         if (CommandKey == "l") {
             crs(window, 2);
+            refreshFromFile();
+            ParticipantCount = participantCount();
             ListParticipants();
             CommandKey.clear();
         } else if (CommandKey == "s") {
             crs(window, 2);
-            t_Print(window, d_DumpDatabase(true, false, true));
+            t_Print(window, storeLayoutText());
             t_Cr(window);
             CommandKey.clear();
         } else if (CommandKey == kReturn || CommandKey == kEscape) {
@@ -101,7 +105,8 @@ void entryLoop(std::uint8_t window)
     // A name left over from the list must not end the loop after a refused evaluation.
     ParticipantName.clear();
     do {
-        ParticipantCount = d_RecordsInTable(ParticipantTable);
+        refreshFromFile();
+        ParticipantCount = participantCount();
         t_CursorHome(window);
         t_ClearEndOfWindow(window);
         t_Cr(window);
@@ -118,6 +123,11 @@ void entryLoop(std::uint8_t window)
             platform::backend().setClipboardText(AnswerText);
         } else {
             crs(window, 2);
+            // Nobody entered here may be missing from the file the others evaluate later.
+            if (!unsavedParticipants().empty() && !SaveParticipants())
+                crs(window, 2);
+            refreshFromFile();
+            ParticipantCount = participantCount();
             EvaluateParticipants();
         }
     } while (ParticipantName.empty());
@@ -135,7 +145,15 @@ void MainRoutine()
         crs(window, lineEnds);
     }
     if (relocated) {
-        t_Print(window, "Hinweis: Die Teilnehmerdaten werden hier gespeichert:");
+        if (const std::string& original = dataFilePlaceInUse().ReadOnlyOriginal; !original.empty()) {
+            t_Print(window, "Hinweis: Die Datendatei neben dem Programm kann nur gelesen werden:");
+            t_Cr(window);
+            t_Print(window, original);
+            t_Cr(window);
+            t_Print(window, "Ihre Teilnehmer sind übernommen; gespeichert wird ab jetzt hier:");
+        } else {
+            t_Print(window, "Hinweis: Die Teilnehmerdaten werden hier gespeichert:");
+        }
         t_Cr(window);
         t_Print(window, DataFilePath);
         crs(window, 2);
@@ -155,6 +173,13 @@ void MainRoutine()
         t_QuitProgram(0);
     }
     SetUpQuestionnaire();
+    for (const std::string& notice : DataFileNotices) {
+        t_Log("DataFileNotice", notice);
+        t_Print(window, notice);
+        t_Cr(window);
+    }
+    if (!DataFileNotices.empty())
+        t_Cr(window);
     if (commandLoop(window))
         entryLoop(window);
     t_QuitProgram(0);

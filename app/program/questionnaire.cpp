@@ -1,7 +1,8 @@
 #include "app/program/questionnaire.h"
 
+#include "app/program/datafile_access.h"
+#include "app/program/datafile_place.h"
 #include "app/program/program.h"
-#include "app/program/stored_participants.h"
 #include "store/datafile.h"
 #include "store/store.h"
 #include "toolbox/runtime/strings.h"
@@ -35,10 +36,8 @@ void SetUpQuestionnaire()
 {
     for (const std::string_view statement : kStatements)
         AddDataItems(std::string(statement));
-    ParticipantTable = d_CreateTable("Kennenlernen");
-    NameField = d_CreateField(ParticipantTable, "Name", 3);
-    AttributeField = d_CreateField(ParticipantTable, "Attribute", 3);
-    d_AppendDatabase(DataFilePath);
-    ParticipantCount = d_RecordsInTable(ParticipantTable);
-    publishStoredParticipants();
+    // The table and its fields are made by the load, under the store's lock.
+    DataFileNotices = openDataFile(dataFilePlaceInUse().ReadOnlyOriginal.empty() ? DataFilePath
+                                                                                : dataFilePlaceInUse().ReadOnlyOriginal);
+    ParticipantCount = participantCount();
 }

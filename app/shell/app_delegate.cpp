@@ -24,14 +24,44 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 
 #include <cmath>
+#include <memory>
 
 using platform::qt::GraphicView;
 
 std::function<void()> TerminationRoutine = [] { };
+
+namespace {
+
+// A menu closed with Esc leaves its menu bar holding the keyboard (the bar's own keyboard navigation),
+// and the keys typed next are lost there. However the menu closes, the widget that had the keyboard
+// when it opened gets it back.
+void giveKeyboardBackAfter(QMenu* menu)
+{
+    auto owner = std::make_shared<QPointer<QWidget>>();
+    QObject::connect(menu, &QMenu::aboutToShow, menu, [owner] {
+        QWidget* focus = QApplication::focusWidget();
+        if (focus && !qobject_cast<QMenuBar*>(focus) && !qobject_cast<QMenu*>(focus))
+            *owner = focus;
+    });
+    QObject::connect(menu, &QMenu::aboutToHide, menu, [menu, owner] {
+        // Once the menu is gone and the bar has taken the keyboard; not while another menu is open.
+        QTimer::singleShot(0, menu, [owner] {
+            QWidget* had = *owner;
+            if (!had || !had->isVisible() || QApplication::activePopupWidget())
+                return;
+            QWidget* focus = QApplication::focusWidget();
+            if (!focus || (qobject_cast<QMenuBar*>(focus) && focus->window() == had->window()))
+                had->setFocus(Qt::OtherFocusReason);
+        });
+    });
+}
+
+} // namespace
 
 platform::MenuItem menuItemOf(const QAction& action)
 {
@@ -84,6 +114,8 @@ void AppDelegate::loadInterface()
     for (QAction* action : mainUi.menubar->actions())
         if (QMenu* menu = action->menu())
             m_menus.push_back(menu);
+    for (QMenu* menu : main->findChildren<QMenu*>())
+        giveKeyboardBackAfter(menu);
     m_quit = mainUi.actionQuit;
     connect(m_quit, &QAction::triggered, this, &AppDelegate::quitRequested);
     // The exports are the shell's own, beside the toolbox's tagged items.
@@ -93,6 +125,24 @@ void AppDelegate::loadInterface()
             [] { printMatchCardsWithDialog(QApplication::activeWindow()); });
     for (QAction* action : taggedActions())
         connect(action, &QAction::triggered, this, &AppDelegate::MenuHandler);
+    // The zoom items act on the graphic window in front; their check marks are read when the menu opens.
+    using Zoom = platform::qt::QtBackend::ZoomCommand;
+    const std::pair<QAction*, Zoom> zoomItems[] = {
+        { mainUi.actionZoomIn, Zoom::In },
+        { mainUi.actionZoomOut, Zoom::Out },
+        { mainUi.actionZoomReset, Zoom::Reset },
+        { mainUi.actionFullScreen, Zoom::FullScreen },
+    };
+    for (const auto& [action, command] : zoomItems)
+        connect(action, &QAction::triggered, this,
+                [this, command = command] { m_backend.zoomWindow(m_backend.zoomTarget(), command); });
+    QAction* fullScreen = mainUi.actionFullScreen;
+    QAction* integerZoom = mainUi.actionIntegerZoom;
+    connect(integerZoom, &QAction::triggered, this, [this](bool on) { m_backend.setIntegerZoom(on); });
+    connect(mainUi.menuFenster, &QMenu::aboutToShow, this, [this, fullScreen, integerZoom] {
+        fullScreen->setChecked(m_backend.windowFullScreen(m_backend.zoomTarget()));
+        integerZoom->setChecked(m_backend.integerZoom());
+    });
     // The shortcuts belong to every window too, so that they work where the menu bar is hidden
     // (a graphic window without its title).
     QList<QAction*> shortcuts;

@@ -1,11 +1,10 @@
 #include "app/shell/evaluate_command.h"
 
+#include "app/program/datafile_access.h"
 #include "app/program/datafile_place.h"
 #include "app/program/entry.h"
 #include "app/program/export_file.h"
 #include "app/program/program.h"
-#include "app/program/questionnaire.h"
-#include "app/program/stored_participants.h"
 #include "app/shell/result_export.h"
 #include "toolbox/runtime/log.h"
 
@@ -107,8 +106,11 @@ std::optional<int> runEvaluateCommand(int argc, char** argv)
     if (::stat(DataFilePath.c_str(), &info) != 0)
         return fail("Die Datendatei gibt es nicht: " + DataFilePath);
 
-    SetUpQuestionnaire();
-    const std::vector<Participant> participants = readParticipantTable();
+    // Read as the program reads it; what it could not read is said, the result is made all the same.
+    const DataFileReport report = loadParticipantFile(DataFilePath);
+    for (const std::string& line : describeLoad(report))
+        std::fprintf(stderr, "kennenlernen: %s\n", line.c_str());
+    const std::vector<Participant> participants = currentParticipants();
     if (participants.size() < 2)
         return fail(kTooFewParticipants);
 

@@ -1,11 +1,13 @@
 // "Das Kennenlernen": hands over to the Qt application, which runs the delegate's launch sequence.
 #include "app/program/program.h"
 #include "app/shell/app_delegate.h"
+#include "app/shell/quit_guard.h"
 #include "app/shell/command_line.h"
 #include "app/shell/evaluate_command.h"
 #include "platform/qt/qt_backend.h"
 
 #include <QApplication>
+#include <QSettings>
 #include <QSocketNotifier>
 #include <QTimer>
 
@@ -13,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 #include <sys/socket.h>
@@ -82,12 +85,21 @@ int main(int argc, char** argv)
     }
 
     platform::qt::QtBackend backend;
+    // Each graphic window's zoom and fullscreen state, kept between starts.
+    backend.setSettings(std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
+                                                    QStringLiteral("Kennenlernen"), QStringLiteral("Kennenlernen")));
     platform::setBackend(&backend);
     AppDelegate delegate(backend);
     delegate.loadInterface();
 
+    // Beenden saves first and asks when that fails; every way out ends with the unsaved
+    // participants saved or in an emergency copy.
+    TerminationRoutine = saveOrKeepEmergencyCopy;
     auto quit = [] { QCoreApplication::exit(0); };
-    QObject::connect(&delegate, &AppDelegate::quitRequested, &application, quit);
+    QObject::connect(&delegate, &AppDelegate::quitRequested, &application, [] {
+        if (mayQuitFromMenu(nullptr))
+            QCoreApplication::exit(0);
+    });
     QObject::connect(&application, &QCoreApplication::aboutToQuit, &delegate,
                      [&delegate] { delegate.applicationWillTerminate(); });
     watchTerminationSignals(&application, quit);

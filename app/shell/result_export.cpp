@@ -1,6 +1,6 @@
 #include "app/shell/result_export.h"
 
-#include "app/program/entry.h"
+#include "app/program/datafile_access.h"
 #include "app/program/export_file.h"
 #include "app/program/ranking.h"
 #include "app/program/stored_participants.h"

@@ -2,10 +2,14 @@
 
 #include "platform/qt/keymap.h"
 
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QRegion>
+
+#include <cmath>
 
 namespace platform::qt {
 
@@ -25,6 +29,17 @@ std::uint64_t modifierFlagsFrom(Qt::KeyboardModifiers modifiers)
     return flags;
 }
 
+namespace {
+
+// Device pixels per logical pixel of what the painter paints on (a screen, or an image in tests).
+double paintRatio(const QPainter& painter)
+{
+    const double scale = painter.deviceTransform().m11();
+    return scale > 0 ? scale : 1.0;
+}
+
+} // namespace
+
 GraphicView::GraphicView(QWidget* parent)
     : QWidget(parent)
 {
@@ -33,29 +48,112 @@ GraphicView::GraphicView(QWidget* parent)
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
+void GraphicView::setZoomGeometry(const QSize& area, const QSizeF& content, const QRectF& view, bool integerOnly)
+{
+    m_zoom = ZoomGeometry { area, content, view, integerOnly };
+    setGeometry(layoutAt(devicePixelRatioF()).viewGeometry);
+    update();
+}
+
+GraphicView::ZoomGeometry GraphicView::zoomGeometry() const
+{
+    if (m_zoom)
+        return *m_zoom;
+    // Placed by hand: one point per logical pixel where the view is.
+    const QSize area = parentWidget() ? parentWidget()->size() : size();
+    return { area, QSizeF(area), QRectF(geometry()), false };
+}
+
+ImageLayout GraphicView::layoutAt(double ratio) const
+{
+    const ZoomGeometry g = zoomGeometry();
+    if (m_zoom)
+        return platform::qt::imageLayout(g.area, ratio, g.content, g.view, g.integerOnly);
+    ImageLayout layout;
+    layout.scale = ratio;
+    layout.content = QRect(0, 0, int(std::lround(g.area.width() * ratio)), int(std::lround(g.area.height() * ratio)));
+    layout.image = QRect(int(std::lround(g.view.x() * ratio)), int(std::lround(g.view.y() * ratio)),
+                         int(std::lround(g.view.width() * ratio)), int(std::lround(g.view.height() * ratio)));
+    layout.viewGeometry = geometry();
+    return layout;
+}
+
+ImageLayout GraphicView::imageLayout() const
+{
+    return layoutAt(devicePixelRatioF());
+}
+
+QPointF GraphicView::windowPointAt(const QPointF& position) const
+{
+    const ZoomGeometry g = zoomGeometry();
+    const double ratio = devicePixelRatioF();
+    return windowPoint(layoutAt(ratio), ratio, g.content, g.view, position + QPointF(pos()));
+}
+
+const QImage& GraphicView::scaledImage(const QImage& image, const QSize& size)
+{
+    const QSize from(m_image.width, m_image.height);
+    if (m_scaled.size() == size && m_scaledFromSize == from && m_scaledFrom == m_image.pixels)
+        return m_scaled;
+    m_scaledFrom = m_image.pixels;
+    m_scaledFromSize = from;
+    if (size.width() <= image.width() && size.height() <= image.height()) {
+        m_scaled = image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    } else {
+        // Sharp, even columns between whole factors: each pixel a block first, then averaged down.
+        const int factor = static_cast<int>(std::ceil(std::max(double(size.width()) / image.width(),
+                                                               double(size.height()) / image.height())));
+        m_scaled = image.scaled(image.size() * factor, Qt::IgnoreAspectRatio, Qt::FastTransformation)
+                       .scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
+    return m_scaled;
+}
+
 void GraphicView::paintEvent(QPaintEvent* event)
 {
-    Rect drawingRect { 0, 0, double(width()), double(height()) };
+    const ZoomGeometry g = zoomGeometry();
+    Rect drawingRect { 0, 0, g.view.width(), g.view.height() };
     const bool haveImage = m_client && m_client->image
-        && m_client->image(m_number, m_image, drawingRect, width(), height()) && m_image.width > 0
+        && m_client->image(m_number, m_image, drawingRect, g.view.width(), g.view.height()) && m_image.width > 0
         && m_image.height > 0
         && m_image.pixels.size() >= static_cast<std::size_t>(m_image.width) * static_cast<std::size_t>(m_image.height);
+    QPainter painter(this);
+    // Nothing to show, and any part of the view beside the image: the window's background, which is
+    // the border colour.
+    const QBrush background = parentWidget() ? parentWidget()->palette().window() : palette().window();
     if (!haveImage) {
-        // Nothing to show: the window's background shows through, as behind a view that draws nothing.
-        QPainter painter(this);
-        painter.fillRect(event->rect(), parentWidget() ? parentWidget()->palette().window() : palette().window());
+        painter.fillRect(event->rect(), background);
         return;
     }
     // The toolbox's pixels are always opaque: as RGB32 Qt copies them without blending.
     const QImage image(reinterpret_cast<const uchar*>(m_image.pixels.data()), m_image.width, m_image.height,
                        m_image.width * 4, QImage::Format_RGB32);
+
+    // Painted in whole device pixels of this view.
+    const double ratio = paintRatio(painter);
+    const ImageLayout layout = layoutAt(ratio);
+    const QRect target = layout.image.translated(-QPoint(int(std::floor(x() * ratio + 0.5)),
+                                                        int(std::floor(y() * ratio + 0.5))));
+    painter.setWorldTransform(QTransform::fromScale(1 / ratio, 1 / ratio));
+    QRegion outside(QRect(0, 0, int(std::ceil(width() * ratio)), int(std::ceil(height() * ratio))));
+    outside -= target;
+    for (const QRect& part : outside)
+        painter.fillRect(part, background);
+
     // The drawing rectangle is in view points with y up; Qt's y runs down.
-    const QRectF target(drawingRect.x, height() - drawingRect.y - drawingRect.height, drawingRect.width,
-                        drawingRect.height);
-    QPainter painter(this);
-    // Nearest-neighbour scaling keeps every emulated pixel a sharp square on a HiDPI screen.
+    const double sx = g.view.width() > 0 ? target.width() / g.view.width() : 1;
+    const double sy = g.view.height() > 0 ? target.height() / g.view.height() : 1;
+    const QRectF drawn(target.x() + drawingRect.x * sx,
+                       target.y() + (g.view.height() - drawingRect.y - drawingRect.height) * sy,
+                       drawingRect.width * sx, drawingRect.height * sy);
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-    painter.drawImage(target, image);
+    if (drawn != QRectF(target) || target.size() == image.size()
+        || (target.width() % image.width() == 0 && target.height() % image.height() == 0)) {
+        // One pixel or a whole number of device pixels per image pixel: nearest neighbour, sharp squares.
+        painter.drawImage(drawn, image);
+        return;
+    }
+    painter.drawImage(target.topLeft(), scaledImage(image, target.size()));
 }
 
 bool GraphicView::event(QEvent* event)
@@ -78,8 +176,19 @@ void GraphicView::keyPressEvent(QKeyEvent* event)
         return;
     }
     event->accept();
+    // A dead key waits for the next key; nativeVirtualKey() is the X keysym (0 offscreen).
+    const std::vector<KeyPress> presses = m_composer.feed(keyPressFromEvent(*event), event->nativeVirtualKey());
     if (m_client && m_client->keyDown)
-        m_client->keyDown(m_number, keyPressFromEvent(*event));
+        for (const KeyPress& press : presses)
+            m_client->keyDown(m_number, press);
+}
+
+void GraphicView::focusOutEvent(QFocusEvent* event)
+{
+    // A sequence begun here does not end in another widget's keys.
+    if (event->reason() != Qt::PopupFocusReason)
+        m_composer.reset();
+    QWidget::focusOutEvent(event);
 }
 
 void GraphicView::mousePressEvent(QMouseEvent* event)
@@ -94,9 +203,11 @@ void GraphicView::forwardMousePress(const QPointF& position, Qt::MouseButton but
     if (button != Qt::LeftButton && button != Qt::RightButton)
         return;
     setFocus(Qt::MouseFocusReason);
+    // The toolbox wants the point of its window under the mouse, whatever the zoom.
+    const QPointF point = windowPointAt(position);
     MousePress press;
-    press.x = position.x();
-    press.y = height() - position.y();
+    press.x = point.x();
+    press.y = point.y();
     press.rightButton = button == Qt::RightButton;
     if (buttons & Qt::LeftButton)
         press.buttons |= 1;

@@ -1,10 +1,15 @@
-// The Qt widget behind a graphic view (View00 … View07): paints the image the view client builds
-// and hands keys and mouse presses to it.
+// The Qt widget behind a graphic view (View00 … View07): paints the image the view client builds,
+// scaled to the window's zoom, and hands keys and mouse presses to it.
 #pragma once
 
 #include "platform/platform.h"
+#include "platform/qt/compose.h"
+#include "platform/qt/zoom.h"
 
+#include <QImage>
 #include <QWidget>
+
+#include <optional>
 
 namespace platform::qt {
 
@@ -18,6 +23,15 @@ public:
     // The client is owned by the backend and outlives every view.
     void setClient(const ViewClient* client) { m_client = client; }
 
+    // Where the view lies in its window: the content area (logical pixels), the toolbox's content size
+    // and the view's rectangle in points (y down). The view takes the geometry of its zoomed image.
+    void setZoomGeometry(const QSize& area, const QSizeF& content, const QRectF& view, bool integerOnly);
+    // The layout at the view's own device pixel ratio (without a zoom geometry: the view as it is,
+    // one point per logical pixel).
+    ImageLayout imageLayout() const;
+    // The window point (content points, origin bottom-left, y up) under a position in this view.
+    QPointF windowPointAt(const QPointF& position) const;
+
     // A press at `position` in this view's Qt coordinates (also from outside the view: the border).
     void forwardMousePress(const QPointF& position, Qt::MouseButton button, Qt::MouseButtons buttons,
                            Qt::KeyboardModifiers modifiers);
@@ -25,13 +39,32 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     bool event(QEvent* event) override;
 
 private:
+    struct ZoomGeometry {
+        QSize area;
+        QSizeF content;
+        QRectF view;
+        bool integerOnly { false };
+    };
+    ZoomGeometry zoomGeometry() const;
+    ImageLayout layoutAt(double ratio) const;
+    // The image at `size` device pixels, sharp: nearest neighbour for whole factors, area-averaged
+    // below 1, and between whole factors enlarged to the next one first, then averaged down.
+    const QImage& scaledImage(const QImage& image, const QSize& size);
+
     int m_number { 0 };
     const ViewClient* m_client { nullptr };
     Image m_image; // kept between paints so its storage is reused
+    Composer m_composer; // dead keys and compose sequences typed into this view
+    std::optional<ZoomGeometry> m_zoom;
+    // The last scaled image and what it was made from: an unchanged screen is not scaled again.
+    std::vector<std::uint32_t> m_scaledFrom;
+    QSize m_scaledFromSize;
+    QImage m_scaled;
 };
 
 // The modifier bits of the toolbox (17 Shift, 18 Control, 19 Option, 20 Command) for Qt's modifiers.

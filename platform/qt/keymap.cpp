@@ -3,6 +3,7 @@
 #include <QKeyEvent>
 
 #include <cctype>
+#include <string_view>
 #include <utility>
 
 namespace platform::qt {
@@ -123,6 +124,17 @@ constexpr std::pair<int, int> kKeypadKeys[] = {
     { Qt::Key_Plus, 69 }, { Qt::Key_Slash, 75 }, { Qt::Key_Minus, 78 }, { Qt::Key_Enter, 76 },
 };
 
+// What each keypad key delivers, by position, whatever Num Lock says (with Num Lock off X11 gives the
+// digits' navigation keys and no text). The decimal key gives the German layout's comma.
+constexpr std::pair<int, int> kKeypadCharacters[] = {
+    { 82, '0' }, { 83, '1' }, { 84, '2' }, { 85, '3' }, { 86, '4' }, { 87, '5' }, { 88, '6' },
+    { 89, '7' }, { 91, '8' }, { 92, '9' }, { 65, ',' }, { 67, '*' }, { 69, '+' }, { 75, '/' },
+    { 78, '-' }, { 76, '\r' }, { 81, '=' },
+};
+
+// Characters a keypad key may deliver itself (a layout's own decimal point among them).
+constexpr std::u32string_view kKeypadOwnCharacters = U"0123456789,.*+/-=\r";
+
 // Not a key the toolbox numbers: above 126, so the translation takes the general rule.
 constexpr int kUnnumbered = 255;
 
@@ -211,7 +223,12 @@ KeyPress keyPressFromEvent(const QKeyEvent& event)
         press.modifierFlags |= kNumericPad;
 
     press.characters = event.text().toStdU32String();
-    if (key >= Qt::Key_F1 && key <= Qt::Key_F35) {
+    if (const int keypad = lookUp(kKeypadCharacters, static_cast<int>(press.keyCode)); keypad >= 0) {
+        press.modifierFlags |= kNumericPad;
+        const bool own = press.characters.size() == 1 && kKeypadOwnCharacters.find(press.characters[0]) != std::u32string_view::npos;
+        if (!own)
+            press.characters.assign(1, static_cast<char32_t>(keypad));
+    } else if (key >= Qt::Key_F1 && key <= Qt::Key_F35) {
         press.characters.assign(1, kF1Character + static_cast<char32_t>(key - Qt::Key_F1));
     } else if (key == Qt::Key_Backtab) {
         press.characters.assign(1, U'\x19'); // Shift-Tab delivers its own control character

@@ -5,10 +5,12 @@
 #include "platform/platform.h"
 #include "platform/qt/beep.h"
 
+#include <QMargins>
 #include <QObject>
 #include <QPointer>
-
 #include <QRect>
+#include <QSizeF>
+#include <QTimer>
 
 #include <array>
 #include <functional>
@@ -17,8 +19,11 @@
 #include <type_traits>
 #include <vector>
 
+class QKeyEvent;
 class QMainWindow;
 class QMenu;
+class QScreen;
+class QSettings;
 class QPlainTextEdit;
 class QWidget;
 
@@ -50,6 +55,23 @@ public:
 
     QMainWindow* window(int window) const;
     int windowNumberOf(const QWidget* widget) const; // 255 when it is none of ours
+
+    // The zoom of the graphic windows lives here alone: the toolbox's frames and points stay
+    // unscaled, and a window shows them at its zoom, letterboxed in the border colour.
+    enum class ZoomCommand { In, Out, Reset, FullScreen };
+    // Where each window's zoom and fullscreen state are kept between starts (none: not kept).
+    void setSettings(std::unique_ptr<QSettings> settings);
+    // Ctrl++, Ctrl+-, Ctrl+0 and F11 on graphic window n. Zooming in stops where the window would
+    // no longer fit its screen; Ctrl+0 goes back to the start size, also from fullscreen.
+    void zoomWindow(int window, ZoomCommand command);
+    // The graphic window the zoom items of the menus act on: the active one, else the last active
+    // one, else window 0.
+    int zoomTarget() const;
+    double windowZoom(int window) const; // the window's size over the toolbox's; 0 for none
+    bool windowFullScreen(int window) const;
+    // Only whole device pixels per image pixel from a zoom of 1 on.
+    void setIntegerZoom(bool on);
+    bool integerZoom() const { return m_integerZoom; }
     Beep& beep() { return m_beep; }
 
     bool onUiThread() const override;
@@ -113,6 +135,13 @@ protected:
 private:
     struct Slot {
         QPointer<QMainWindow> window;
+        // Graphic windows: the frame size the toolbox set (points) and the menu strip it included.
+        std::optional<QSizeF> logicalFrame;
+        int logicalTitle { 0 };
+        double zoom { 0 };   // 0 until the first frame decides it
+        QSize appliedArea;   // the content size the zoom gave; any other was the user's resize
+        bool fullScreen { false };
+        QRect normalGeometry; // where the window was before fullscreen
         // The same window as a plain QObject, for the event filter: while the window is being destroyed
         // it is no QMainWindow any more, and `window` must not be read then.
         QPointer<QObject> watchedWindow;
@@ -129,6 +158,14 @@ private:
     auto ui(F&& work) -> std::invoke_result_t<F&>;
     QMenu* findMenu(const std::string& title) const;
     void placeView(Slot& s);
+    QSizeF logicalContent(const Slot& s) const;
+    QMargins frameMarginsOf(const QMainWindow& window);
+    QRect availableFor(const QRect& geometry) const;
+    void applyZoom(Slot& s, double zoom);
+    void setFullScreen(Slot& s, bool on);
+    // Moves (and, for a graphic window, zooms down) a window whose frame is off its screen.
+    void keepOnScreen(int window);
+    void remember();
 
     std::array<Slot, 13> m_slots;
     std::vector<QPointer<QMenu>> m_menus;
@@ -138,7 +175,15 @@ private:
     std::function<void(int)> m_hideHandler;
     int m_lastMain { 255 };
     Beep m_beep;
+    std::unique_ptr<QSettings> m_settings;
+    QTimer m_rememberLater; // a resize by hand is remembered once the user has let go
+    bool m_integerZoom { false };
+    QMargins m_knownMargins; // the window manager's frame, once a shown window has told it
 };
+
+// Which zoom command a key asks for: Ctrl++ (also Ctrl+Shift++ and the keypad +; on German keyboards
+// Shift++ is *), Ctrl+-, Ctrl+0 and F11. None of these reaches the program.
+std::optional<QtBackend::ZoomCommand> zoomCommandOf(const QKeyEvent& event);
 
 // The toolbox frame (origin bottom-left of the screen, y up) of a Qt geometry (origin top-left).
 Rect toolboxFrame(const QRect& geometry, double screenHeight);

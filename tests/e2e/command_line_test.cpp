@@ -83,3 +83,39 @@ TEST(CommandLine, WithoutADisplayAGermanMessageAndStatusOne)
 }
 
 } // namespace
+
+// The evaluation from the command line reads the file as the program does: CR LF line ends and a
+// byte-order mark give the same result, and what could not be read is said on standard error.
+TEST(CommandLineEvaluation, ReadsTheFileAsTheProgramDoes)
+{
+    const std::filesystem::path folder = std::filesystem::path(::testing::TempDir())
+        / ("kl-evaluate-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    const std::string answers = "1985040312116805923433333333333333333333333333333333333333011";
+    const std::string other = "1980010102115407554111111111133333333333333333333333333333101";
+    const std::string stored = "T0          :Kennenlernen\rF0         S:Name\rF1         S:Attribute\r"
+                               "R1\r f0        S:Anna Berg\r f1        S:" + answers + "\r"
+                               "R2\r f0        S:Bernd Christ\r f1        S:" + other + "\r";
+    std::string edited = "\xEF\xBB\xBF";
+    for (const char c : stored)
+        edited += c == '\r' ? std::string("\r\n") : std::string(1, c);
+    const auto write = [&](const std::string& name, const std::string& content) {
+        std::ofstream(folder / name, std::ios::binary) << content;
+        std::filesystem::permissions(folder / name, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+        return (folder / name).string();
+    };
+    const Outcome plain = runProgram("", "--evaluate --data '" + write("cr.txt", stored) + "'");
+    const Outcome fromEditor = runProgram("", "--evaluate --data '" + write("crlf.txt", edited) + "'");
+    EXPECT_EQ(plain.status, 0) << plain.err;
+    EXPECT_EQ(fromEditor.status, 0) << fromEditor.err;
+    EXPECT_NE(plain.out.find("Bernd Christ"), std::string::npos) << plain.out;
+    EXPECT_EQ(fromEditor.out, plain.out);
+    EXPECT_EQ(fromEditor.err, "");
+
+    const Outcome damaged = runProgram("", "--evaluate --data '" + write("kaputt.txt", stored + "R3\r") + "'");
+    EXPECT_EQ(damaged.status, 0) << damaged.err;
+    EXPECT_NE(damaged.err.find("kennenlernen: Achtung: Die Datendatei war nicht ganz lesbar: 1 unvollständiger Eintrag"),
+              std::string::npos)
+        << damaged.err;
+    std::filesystem::remove_all(folder);
+}

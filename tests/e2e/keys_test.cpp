@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <thread>
 
@@ -89,28 +90,41 @@ std::string line(int value, int index, bool shift)
         + ", Shift = " + (shift ? "1" : "0") + ", Window = 0";
 }
 
+// A session on the German layout with the probe started and taking keys.
+class KeysUnderXvfb : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(::access(kProbe.c_str(), X_OK), 0) << "build the keys probe first: " << kProbe;
+        if (!session.ok())
+            GTEST_SKIP() << "no X server for end-to-end tests: " << session.error();
+        ASSERT_TRUE(session.germanLayout()) << session.error();
+        probeProcess = std::make_unique<Probe>(session, session.folder() + "/probe.out");
+        Probe& probe = *probeProcess;
+        ASSERT_TRUE(probe.started());
+        ASSERT_TRUE(eventually([&] { return probe.output().find("keys_probe: ready") != std::string::npos; }))
+            << probe.output();
+        ASSERT_TRUE(eventually([&] { return session.visibleWindows("^KeysProbe$").size() == 1; }));
+        std::this_thread::sleep_for(300ms);
+        // Keys go to the window under the pointer: there is no window manager to give focus.
+        ASSERT_EQ(session.run({ "xdotool", "mousemove", "960", "600" }), 0);
+    }
+
+    XvfbSession session;
+    std::unique_ptr<Probe> probeProcess;
+    const Probe& probe() const { return *probeProcess; }
+};
+
+constexpr int kNumLockMask = 0x10; // Mod2, where the German map puts Num Lock
+
 } // namespace
 
-TEST(KeysUnderXvfb, GermanTextReturnAndArrowReachTheProgramThread)
+TEST_F(KeysUnderXvfb, GermanTextReturnAndArrowReachTheProgramThread)
 {
-    ASSERT_EQ(::access(kProbe.c_str(), X_OK), 0) << "build the keys probe first: " << kProbe;
-    XvfbSession session;
-    if (!session.ok())
-        GTEST_SKIP() << "no X server for end-to-end tests: " << session.error();
-    ASSERT_TRUE(session.germanLayout()) << session.error();
-    Probe probe(session, session.folder() + "/probe.out");
-    ASSERT_TRUE(probe.started());
-    ASSERT_TRUE(eventually([&] { return probe.output().find("keys_probe: ready") != std::string::npos; }))
-        << probe.output();
-    ASSERT_TRUE(eventually([&] { return session.visibleWindows("^KeysProbe$").size() == 1; }));
-    std::this_thread::sleep_for(300ms);
-    // Keys go to the window under the pointer: there is no window manager to give focus.
-    ASSERT_EQ(session.run({ "xdotool", "mousemove", "960", "600" }), 0);
-
     ASSERT_TRUE(session.type("Jürgen Groß"));
     ASSERT_TRUE(session.key("Return"));
     ASSERT_TRUE(session.key("Left"));
-    // The dead key right of ß arrives with no characters: no input method may swallow it.
+    // The dead key right of ß waits for the next key; Control-S does not combine, so the accent comes first.
     ASSERT_TRUE(session.key("dead_acute"));
     ASSERT_TRUE(session.key("ctrl+s"));
     ASSERT_TRUE(session.key("KP_Enter"));
@@ -123,7 +137,47 @@ TEST(KeysUnderXvfb, GermanTextReturnAndArrowReachTheProgramThread)
         line(8, 123, false), line(180, 24, false), line(19, 1, false), line(13, 76, false),
         line(164, 14, false),
     };
-    EXPECT_TRUE(eventually([&] { return probe.keys().size() >= expected.size(); })) << probe.output();
+    EXPECT_TRUE(eventually([&] { return probe().keys().size() >= expected.size(); })) << probe().output();
     std::this_thread::sleep_for(200ms); // nothing more may follow
-    EXPECT_EQ(probe.keys(), expected) << probe.output();
+    EXPECT_EQ(probe().keys(), expected) << probe().output();
+}
+
+TEST_F(KeysUnderXvfb, KeypadGivesItsDigitsWithNumLockOffAndOn)
+{
+    // The server starts with Num Lock off: the keypad's keys are its navigation keys, without text.
+    ASSERT_GE(session.modifierState(), 0);
+    ASSERT_EQ(session.modifierState() & kNumLockMask, 0);
+    for (const char* key : { "KP_End", "KP_Down", "KP_Home", "KP_Insert", "KP_Delete" })
+        ASSERT_TRUE(session.key(key)) << key;
+    const std::vector<std::string> expected = {
+        line('1', 83, false), line('2', 84, false), line('7', 89, false), line('0', 82, false), line(',', 65, false),
+    };
+    ASSERT_TRUE(eventually([&] { return probe().keys().size() >= expected.size(); })) << probe().output();
+    EXPECT_EQ(probe().keys(), expected) << probe().output();
+
+    // Num Lock on: the same keys (X key codes 87, 88, 79, 90, 91) give the same values.
+    ASSERT_TRUE(session.key("Num_Lock"));
+    ASSERT_TRUE(eventually([&] { return (session.modifierState() & kNumLockMask) != 0; }));
+    for (const char* keycode : { "87", "88", "79", "90", "91" })
+        ASSERT_TRUE(session.key(keycode)) << keycode;
+    std::vector<std::string> twice = expected;
+    twice.insert(twice.end(), expected.begin(), expected.end());
+    EXPECT_TRUE(eventually([&] { return probe().keys().size() >= twice.size(); })) << probe().output();
+    std::this_thread::sleep_for(200ms); // nothing more may follow
+    EXPECT_EQ(probe().keys(), twice) << probe().output();
+}
+
+TEST_F(KeysUnderXvfb, DeadKeysComposeWithTheNextKey)
+{
+    // ´ e, ^ a, ` e (Shift with the ´ key), ´ blank, ´ x.
+    for (const char* key : { "dead_acute", "e", "dead_circumflex", "a", "dead_grave", "e", "dead_acute", "space",
+                             "dead_acute", "x" })
+        ASSERT_TRUE(session.key(key)) << key;
+    const std::vector<std::string> expected = {
+        line(233, 14, false), line(226, 0, false), line(232, 14, false), line(180, 24, false),
+        line(180, 24, false), line('x', 7, false),
+    };
+    EXPECT_TRUE(eventually([&] { return probe().keys().size() >= expected.size(); })) << probe().output();
+    std::this_thread::sleep_for(200ms); // nothing more may follow
+    EXPECT_EQ(probe().keys(), expected) << probe().output();
 }

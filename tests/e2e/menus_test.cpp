@@ -103,4 +103,54 @@ TEST(Menus, ShortcutsCloseBoxAndTheWindowMenu)
     EXPECT_NE(session.output().find("applicationWillTerminate: Called.\n"), std::string::npos);
 }
 
+TEST(Menus, AMenuClosedWithEscapeGivesTheKeyboardBackToTheWindow)
+{
+    XvfbSession session;
+    if (!session.ok())
+        GTEST_SKIP() << "no X server for end-to-end tests: " << session.error();
+    ASSERT_TRUE(session.germanLayout()) << session.error();
+    ASSERT_TRUE(session.startApplication());
+    ASSERT_TRUE(session.waitForOutput("d_AppendDatabase:")) << session.output();
+    unsigned long screenWindow = 0;
+    ASSERT_TRUE(eventually([&] {
+        const auto found = session.visibleWindows("^Kennenlernen$");
+        screenWindow = found.size() == 1 ? found.front() : 0;
+        return screenWindow != 0;
+    }));
+    int x = 0, y = 0, width = 0, height = 0;
+    ASSERT_TRUE(session.windowGeometry(screenWindow, x, y, width, height));
+    // Keys go to the window under the pointer: there is no window manager to give focus.
+    ASSERT_EQ(session.run({ "xdotool", "mousemove", std::to_string(x + width / 2), std::to_string(y + height / 2) }),
+              0);
+    auto screenText = [&] {
+        session.key("ctrl+shift+c");
+        return session.clipboard();
+    };
+    // From the command prompt to the entry loop, then to the first participant's name.
+    ASSERT_TRUE(eventually([&] { return screenText().find("<Esc> für Ende") != std::string::npos; }));
+    ASSERT_TRUE(session.key("Return"));
+    ASSERT_TRUE(eventually([&] { return screenText().find("Bitte den 1. Teilnehmer eingeben.") != std::string::npos; }));
+    ASSERT_TRUE(session.key("Return"));
+    ASSERT_TRUE(eventually([&] { return screenText().find("\rVorname :") != std::string::npos; })) << screenText();
+
+    // "Ablage" in window 0's menu bar, opened with the mouse and closed with Esc.
+    const auto windows = session.applicationWindows().size();
+    ASSERT_TRUE(session.click(x + 16, y + 10));
+    ASSERT_TRUE(eventually([&] { return session.applicationWindows().size() > windows; }));
+    ASSERT_TRUE(session.key("Escape"));
+    ASSERT_TRUE(eventually([&] { return session.applicationWindows().size() == windows; }));
+    ASSERT_EQ(session.run({ "xdotool", "mousemove", std::to_string(x + width / 2), std::to_string(y + height / 2) }),
+              0);
+
+    // The typed name reaches the name field.
+    ASSERT_TRUE(session.type("Jörg"));
+    ASSERT_TRUE(session.key("Return"));
+    EXPECT_TRUE(eventually([&] {
+        const std::string text = screenText();
+        return text.find("Vorname : Jörg") != std::string::npos && text.find("\rNachname:") != std::string::npos;
+    })) << screenText();
+    EXPECT_TRUE(session.applicationRunning());
+    EXPECT_EQ(session.output().find("EvaluateParticipants"), std::string::npos);
+}
+
 } // namespace

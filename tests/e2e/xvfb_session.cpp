@@ -66,7 +66,7 @@ void stop(pid_t pid, int signal)
 
 } // namespace
 
-XvfbSession::XvfbSession()
+XvfbSession::XvfbSession(const std::string& screen)
 {
     char pattern[] = "/tmp/kl-e2e-XXXXXX";
     if (const char* made = ::mkdtemp(pattern))
@@ -80,7 +80,7 @@ XvfbSession::XvfbSession()
         if (exists(socket) || exists("/tmp/.X" + std::to_string(n) + "-lock"))
             continue;
         const pid_t pid = spawn({ "Xvfb", ":" + std::to_string(n), "-noreset", "-nolisten", "tcp", "-screen", "0",
-                                  "1920x1200x24" },
+                                  screen },
                                 m_folder + "/xvfb.log", m_folder + "/xvfb.log");
         if (pid <= 0) {
             m_error = "Xvfb cannot be started";
@@ -115,6 +115,7 @@ XvfbSession::XvfbSession()
 
 XvfbSession::~XvfbSession()
 {
+    stop(m_second, SIGTERM);
     stop(m_application, SIGTERM);
     stop(m_xvfb, SIGTERM);
     if (!m_folder.empty() && std::getenv("KL_E2E_KEEP") == nullptr) {
@@ -123,7 +124,8 @@ XvfbSession::~XvfbSession()
     }
 }
 
-pid_t XvfbSession::spawn(const std::vector<std::string>& argv, const std::string& out, const std::string& err) const
+pid_t XvfbSession::spawn(const std::vector<std::string>& argv, const std::string& out, const std::string& err,
+                         const std::vector<std::string>& extraEnvironment) const
 {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -136,11 +138,19 @@ pid_t XvfbSession::spawn(const std::vector<std::string>& argv, const std::string
 
     // The environment of the test with this server's DISPLAY (before the server exists: none).
     std::vector<std::string> environment;
+    auto replaced = [&](const char* entry) {
+        for (const auto& extra : extraEnvironment)
+            if (std::strncmp(entry, extra.c_str(), extra.find('=') + 1) == 0)
+                return true;
+        return false;
+    };
     for (char** entry = environ; *entry; ++entry)
-        if (std::strncmp(*entry, "DISPLAY=", 8) != 0 && std::strncmp(*entry, "QT_QPA_PLATFORM=", 16) != 0)
+        if (std::strncmp(*entry, "DISPLAY=", 8) != 0 && std::strncmp(*entry, "QT_QPA_PLATFORM=", 16) != 0
+            && !replaced(*entry))
             environment.emplace_back(*entry);
     if (m_display > 0)
         environment.push_back("DISPLAY=:" + std::to_string(m_display));
+    environment.insert(environment.end(), extraEnvironment.begin(), extraEnvironment.end());
     std::vector<char*> envp;
     for (auto& entry : environment)
         envp.push_back(entry.data());
@@ -184,9 +194,30 @@ bool XvfbSession::startApplication(const std::string& dataFile)
     if (!ok() || m_application > 0)
         return false;
     m_dataFile = dataFile.empty() ? m_folder + "/Kennenlernen-Daten.txt" : dataFile;
+    std::vector<std::string> environment = m_applicationEnvironment;
+    environment.push_back("XDG_CONFIG_HOME=" + m_folder);
     m_application = spawn({ std::string(KL_BUNDLE_DIR) + "/kennenlernen", "--data", m_dataFile },
-                          m_folder + "/app.out", m_folder + "/app.err");
+                          m_folder + "/app.out", m_folder + "/app.err", environment);
     return m_application > 0;
+}
+
+pid_t XvfbSession::startSecondApplication(const std::string& dataFile)
+{
+    if (!ok() || m_second > 0)
+        return -1;
+    m_second = spawn({ std::string(KL_BUNDLE_DIR) + "/kennenlernen", "--data", dataFile }, m_folder + "/second.out",
+                     m_folder + "/second.out");
+    return m_second;
+}
+
+std::string XvfbSession::secondOutput() const
+{
+    return readFile(m_folder + "/second.out");
+}
+
+void XvfbSession::setApplicationEnvironment(const std::string& name, const std::string& value)
+{
+    m_applicationEnvironment.push_back(name + "=" + value);
 }
 
 bool XvfbSession::startProgram(const std::string& executable, const std::vector<std::string>& arguments)
@@ -401,4 +432,20 @@ bool XvfbSession::requestClose(unsigned long window)
     std::free(error);
     xcb_disconnect(connection);
     return sent;
+}
+
+int XvfbSession::modifierState() const
+{
+    xcb_connection_t* connection = xcb_connect(display().c_str(), nullptr);
+    int state = -1;
+    if (!xcb_connection_has_error(connection)) {
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+        xcb_query_pointer_reply_t* reply
+            = screen ? xcb_query_pointer_reply(connection, xcb_query_pointer(connection, screen->root), nullptr) : nullptr;
+        if (reply)
+            state = reply->mask & 0xFF;
+        std::free(reply);
+    }
+    xcb_disconnect(connection);
+    return state;
 }

@@ -11,8 +11,9 @@
 
 class XvfbSession {
 public:
-    // Starts `Xvfb :N -noreset` on the first free display from 90 on and sets the layout "de".
-    XvfbSession();
+    // Starts `Xvfb :N -noreset` on the first free display from 90 on with a screen of `screen`
+    // (width x height x depth) and sets the layout "de".
+    explicit XvfbSession(const std::string& screen = "1920x1200x24");
     // Ends the application and the X server, the processes this session started.
     ~XvfbSession();
     XvfbSession(const XvfbSession&) = delete;
@@ -27,6 +28,10 @@ public:
     // A folder of this session's own, removed at the end.
     const std::string& folder() const { return m_folder; }
 
+    // A variable for the application's environment (QT_SCALE_FACTOR), set before it starts. Its
+    // settings always live in folder(), so that no test sees another's remembered zoom.
+    void setApplicationEnvironment(const std::string& name, const std::string& value);
+
     // Starts <bundle>/kennenlernen --data <dataFile> (a file in folder() when empty); its standard
     // output and error go to files in folder().
     bool startApplication(const std::string& dataFile = {});
@@ -34,6 +39,10 @@ public:
     // output, waiting and stopping work the same.
     bool startProgram(const std::string& executable, const std::vector<std::string>& arguments = {});
     pid_t applicationPid() const { return m_application; }
+    // A second copy of the bundle on the same server (a second entry station); its output goes to
+    // second.out in folder(). Ended with the session.
+    pid_t startSecondApplication(const std::string& dataFile);
+    std::string secondOutput() const;
     std::string dataFile() const { return m_dataFile; }
     std::string output() const;      // the application's standard output so far
     std::string errorOutput() const; // and its standard error
@@ -64,6 +73,8 @@ public:
     bool focus(unsigned long window);
     // What a close box does without a window manager: WM_DELETE_WINDOW to the window's client.
     bool requestClose(unsigned long window);
+    // The keyboard's modifier and lock state as X11 reports it (0x10, Mod2, is Num Lock); -1 on failure.
+    int modifierState() const;
     // xclip: the clipboard's text ("" when it holds none).
     std::string clipboard();
     // ImageMagick: a PNG of the whole screen.
@@ -76,11 +87,14 @@ public:
 
 private:
     std::vector<unsigned long> searchWindows(const std::vector<std::string>& criteria) const;
-    pid_t spawn(const std::vector<std::string>& argv, const std::string& out, const std::string& err) const;
+    pid_t spawn(const std::vector<std::string>& argv, const std::string& out, const std::string& err,
+                const std::vector<std::string>& extraEnvironment = {}) const;
 
+    std::vector<std::string> m_applicationEnvironment;
     int m_display { 0 };
     pid_t m_xvfb { -1 };
     pid_t m_application { -1 };
+    pid_t m_second { -1 };
     std::string m_folder;
     std::string m_dataFile;
     std::string m_error;

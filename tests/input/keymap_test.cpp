@@ -61,6 +61,13 @@ public:
         QApplication::sendEvent(&m_view, &event);
     }
 
+    // A key press as X11 delivers it: key code and keysym (nativeVirtualKey).
+    void pressX11(int qtKey, Qt::KeyboardModifiers modifiers, quint32 scanCode, quint32 keysym, const QString& text)
+    {
+        QKeyEvent event(QEvent::KeyPress, qtKey, modifiers, scanCode, keysym, 0, text);
+        QApplication::sendEvent(&m_view, &event);
+    }
+
 private:
     QApplication& m_application { application() }; // before the widget
     platform::ViewClient m_client { t_ViewClient() };
@@ -124,6 +131,15 @@ const QtKeyCase kQtKeyCases[] = {
     { "Control-V as X11 gives it", Qt::Key_V, Qt::ControlModifier, 55, "\x16", 9, 22 },
     { "Alt keypad 8", Qt::Key_8, Qt::AltModifier | Qt::KeypadModifier, 80, "8", 91, 230 },
     { "keypad 8", Qt::Key_8, kKeypad, 80, "8", 91, '8' },
+    // With Num Lock off X11 gives the navigation keys without text; the keypad still gives its digits.
+    { "keypad 1 with Num Lock off", Qt::Key_End, kKeypad, 87, "", 83, '1' },
+    { "keypad 0 with Num Lock off", Qt::Key_Insert, kKeypad, 90, "", 82, '0' },
+    { "keypad 5 with Num Lock off", Qt::Key_Clear, kKeypad, 84, "", 87, '5' },
+    { "keypad 9 with Num Lock off", Qt::Key_PageUp, kKeypad, 81, "", 92, '9' },
+    { "keypad decimal with Num Lock off", Qt::Key_Delete, kKeypad, 91, "", 65, ',' },
+    { "keypad decimal with Num Lock on", Qt::Key_Comma, kKeypad, 91, ",", 65, ',' },
+    { "keypad minus", Qt::Key_Minus, kKeypad, 82, "-", 78, '-' },
+    { "offscreen keypad 3 with Num Lock off", Qt::Key_PageDown, kKeypad, kOffscreen, "", 85, '3' },
     { "left of Y", Qt::Key_Less, kNo, 94, "<", 50, '<' },
     { "offscreen z", Qt::Key_Z, kNo, kOffscreen, "z", 16, 'z' },
     { "offscreen less", Qt::Key_Less, kNo, kOffscreen, "<", 50, '<' },
@@ -259,4 +275,56 @@ TEST(QtKeyMap, EveryLetterAndDigitHasItsOwnPosition)
     }
     EXPECT_EQ(platform::qt::virtualKeyFromX11(0), -1);
     EXPECT_EQ(platform::qt::virtualKeyFromX11(255), -1);
+}
+
+TEST(QtKeyEvents, DeadKeysComposeThroughTheComposeTables)
+{
+    struct Key {
+        int qtKey;
+        Qt::KeyboardModifiers modifiers;
+        quint32 scanCode;
+        quint32 keysym;
+        const char* text;
+    };
+    const Key acute { Qt::Key_Dead_Acute, kNo, 21, 0xfe51, "" };
+    const Key grave { Qt::Key_Dead_Grave, kShiftMod, 21, 0xfe50, "" };
+    const Key circumflex { Qt::Key_Dead_Circumflex, kNo, 49, 0xfe52, "" };
+    const Key a { Qt::Key_A, kNo, 38, 'a', "a" };
+    const Key e { Qt::Key_E, kNo, 26, 'e', "e" };
+    const Key shiftE { Qt::Key_E, kShiftMod, 26, 'E', "E" };
+    const Key n { Qt::Key_N, kNo, 57, 'n', "n" };
+    const Key x { Qt::Key_X, kNo, 53, 'x', "x" };
+    const Key blank { Qt::Key_Space, kNo, 65, 0x20, " " };
+    const Key controlS { Qt::Key_S, Qt::ControlModifier, 39, 's', "\x13" };
+    using Queued = std::vector<std::pair<std::int64_t, std::int64_t>>; // (Value, Index)
+    const struct {
+        const char* what;
+        std::vector<Key> keys;
+        Queued expected;
+    } cases[] = {
+        { "acute e", { acute, e }, { { 233, 14 } } },
+        { "circumflex a", { circumflex, a }, { { 226, 0 } } },
+        { "grave e", { grave, e }, { { 232, 14 } } },
+        { "acute shift E", { acute, shiftE }, { { 201, 14 } } },
+        { "acute blank: the accent", { acute, blank }, { { 180, 24 } } },
+        { "circumflex blank", { circumflex, blank }, { { 94, 10 } } },
+        { "grave blank", { grave, blank }, { { 96, 24 } } },
+        { "acute x: both", { acute, x }, { { 180, 24 }, { 'x', 7 } } },
+        { "acute twice", { acute, acute }, { { 180, 24 } } },
+        { "circumflex x", { circumflex, x }, { { 94, 10 }, { 'x', 7 } } },
+        { "grave x", { grave, x }, { { 96, 24 }, { 'x', 7 } } },
+        { "acute then Control-S", { acute, controlS }, { { 180, 24 }, { 19, 1 } } },
+        { "René", { Key { Qt::Key_R, kShiftMod, 27, 'R', "R" }, e, n, acute, e },
+          { { 'R', 15 }, { 'e', 14 }, { 'n', 45 }, { 233, 14 } } },
+    };
+    KeyView view;
+    for (const auto& c : cases) {
+        KeyEventQueue.clear();
+        for (const Key& key : c.keys)
+            view.pressX11(key.qtKey, key.modifiers, key.scanCode, key.keysym, QString::fromUtf8(key.text));
+        Queued queued;
+        for (const t_Event& event : KeyEventQueue.events())
+            queued.emplace_back(event.Value, event.Index);
+        EXPECT_EQ(queued, c.expected) << c.what;
+    }
 }

@@ -179,4 +179,42 @@ TEST(Evaluation, FewerThanTwoParticipantsOnlySayWhy)
     }
 }
 
+TEST(Evaluation, OneTooLargeForMemorySaysSoAndTheEntryGoesOn)
+{
+    // A damaged data file with 470,000 records: the result would need terabytes.
+    platform::RecordingBackend& backend = programtest::programWindow();
+    backend.setClipboardText("vorher");
+    std::vector<Participant> many(470000, { three::kAnnaName, three::kAnnaAnswers });
+    many.back().Name = "Zoë Letzte";
+    programtest::storeParticipants(many);
+    ParticipantName = "Anna Berg";
+    t_CursorHome(0);
+    t_ClearEndOfWindow(0);
+
+    EvaluateParticipants();
+    EXPECT_EQ(windowLine(3), "Die Auswertung für 470.000 Teilnehmer ist zu groß für den Speicher:");
+    EXPECT_EQ(windowLine(4), "Sie bräuchte etwa 15.168.005 MB. Alle Teilnehmer bleiben gespeichert.");
+    EXPECT_EQ(windowLine(5), "");
+    // Nothing is lost and the entry loop goes on.
+    EXPECT_EQ(ParticipantName, "Anna Berg");
+    EXPECT_EQ(backend.clipboardText(), "vorher");
+    EXPECT_EQ(d_RecordsInTable(ParticipantTable), 470000);
+    EXPECT_EQ(d_GetData(ParticipantTable, 470000, NameField), "Zoë Letzte");
+}
+
+TEST(EvaluationText, SizeIsKnownBeforeTheTextIsBuilt)
+{
+    // The estimate is what the text needs, never less, so the check in front of it is sound.
+    const std::vector<Participant> three = {
+        { three::kAnnaName, three::kAnnaAnswers }, { three::kBerndName, three::kBerndAnswers },
+        { "Ein sehr langer Name, länger als vierzig Zeichen insgesamt", three::kAnnaAnswers },
+    };
+    for (std::size_t n = 2; n <= three.size(); ++n) {
+        const std::vector<Participant> some(three.begin(), three.begin() + static_cast<std::ptrdiff_t>(n));
+        const std::uint64_t size = evaluationTextSize(some);
+        EXPECT_GE(size, evaluationText(some).size()) << n;
+        EXPECT_LE(size, 2 * evaluationText(some).size()) << n;
+    }
+}
+
 } // namespace

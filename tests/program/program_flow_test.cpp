@@ -299,27 +299,34 @@ TEST(ProgramEntry, ChangesWantedStartsOverAndTheClipboardEndsEmpty)
     EXPECT_EQ(run.backend().clipboardText(), "");
 }
 
-TEST(ProgramEntry, AFailedSaveIsShownAndTheParticipantGoesOutWithTheNextSave)
+TEST(ProgramEntry, AFailedSaveWaitsForWAndKeysTypedAheadCannotDismissIt)
 {
     TempFolder folder;
     const fs::path missing = folder.path / "fehlt";
     const std::string path = (missing / "Kennenlernen-Daten.txt").string();
     ProgramRun run(path, folder.path.string());
     ASSERT_TRUE(run.settle());
-    run.type("\r\r" + questionnaireKeys(kAnna) + "n");
+    // Without its folder the file cannot be locked either: the station works alone, and says so.
+    EXPECT_TRUE(onScreen(run, "Achtung: Die Datendatei kann hier nicht gesperrt werden.")) << run.screen();
+    // The "n" of "Änderungen erwünscht?" typed twice, and more keys after it.
+    run.type("\r\r" + questionnaireKeys(kAnna) + "nn \rxj");
     ASSERT_TRUE(run.settle());
     EXPECT_TRUE(onScreen(run, "Die Daten konnten nicht gespeichert werden!")) << run.screen();
     EXPECT_TRUE(onScreen(run, "Datei: " + path));
     EXPECT_TRUE(onScreen(run, "Grund: Der Ordner der Datei existiert nicht."));
+    EXPECT_TRUE(onScreen(run, "Noch nicht gespeichert: Anna Berg"));
+
+    // W while the fault is still there tries again and fails again; other keys do nothing.
+    run.type("w\r n");
+    ASSERT_TRUE(run.settle());
+    EXPECT_TRUE(onScreen(run, "Die Daten konnten nicht gespeichert werden!")) << run.screen();
+    EXPECT_FALSE(fs::exists(path));
 
     fs::create_directory(missing);
-    run.type(" ");
+    run.type("W");
     ASSERT_TRUE(run.settle());
     EXPECT_TRUE(onScreen(run, "Bitte den 2. Teilnehmer eingeben.")) << run.screen();
-    run.type("\r" + questionnaireKeys(kBernd) + "n");
-    ASSERT_TRUE(run.settle());
-    EXPECT_EQ(readFile(path), kFileHead + record(1, three::kAnnaName, three::kAnnaAnswers) +
-                                  record(2, three::kBerndName, three::kBerndAnswers));
+    EXPECT_EQ(readFile(path), kFileHead + record(1, three::kAnnaName, three::kAnnaAnswers));
 }
 
 TEST(ProgramFlow, AnUnreadableDataFileEndsTheProgramBeforeAnythingIsSaved)

@@ -125,4 +125,13 @@ std::string questionnaireKeys(const Answers& a)
            a.Colour + a.Statements + a.Wishes;
 }
 
+std::string answersOf(const Answers& a)
+{
+    auto padded = [](const std::string& digits, std::size_t width) {
+        return std::string(width > digits.size() ? width - digits.size() : 0, '0') + digits;
+    };
+    return padded(a.Year, 4) + padded(a.Month, 2) + padded(a.Day, 2) + a.Sex + a.Religion + a.Nationality
+        + padded(a.Height, 3) + padded(a.Weight, 3) + a.MaritalStatus + a.Income + a.Colour + a.Statements + a.Wishes;
+}
+
 } // namespace programtest

@@ -60,5 +60,7 @@ struct Answers {
     std::string Wishes;     // 3 keys
 };
 std::string questionnaireKeys(const Answers& answers);
+// The 61-digit answer string those keys give, for answers without refused keys.
+std::string answersOf(const Answers& answers);
 
 } // namespace programtest

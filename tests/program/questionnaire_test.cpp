@@ -93,6 +93,18 @@ TEST(DataFilePlace, AnUnwritableBundleFolderMovesTheFileToTheUserDataFolder)
     EXPECT_TRUE(fs::is_directory(folder.path / "home" / ".local" / "share" / "kennenlernen"));
 }
 
+TEST(DataFilePlace, AFileNamedInTheUserDataFolderIsToldAsMoved)
+{
+    TempFolder folder;
+    const std::string bundle = (folder.path / "Kennenlernen.app").string();
+    ::setenv("XDG_DATA_HOME", (folder.path / "xdg/").c_str(), 1);
+    const std::string userFile = (folder.path / "xdg" / "kennenlernen" / "Kennenlernen-Daten.txt").string();
+    const DataFilePlace named = dataFilePlace(userFile, bundle);
+    EXPECT_EQ(named.Path, userFile);
+    EXPECT_TRUE(named.Relocated);
+    EXPECT_FALSE(dataFilePlace((folder.path / "xdg" / "Kennenlernen-Daten.txt").string(), bundle).Relocated);
+}
+
 TEST(DataFilePlace, OverrideIsResolvedOnFirstUse)
 {
     setDataFileOverride("/tmp/elsewhere.txt");

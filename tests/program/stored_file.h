@@ -26,9 +26,11 @@ inline std::string readFile(const std::string& path)
     return content.str();
 }
 
+// Owner only, as the program writes it: a file others can read is reported on the first screen.
 inline void writeFile(const std::string& path, const std::string& content)
 {
     std::ofstream(path, std::ios::binary) << content;
+    std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 }
 
 struct TempFolder {

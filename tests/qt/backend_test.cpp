@@ -316,11 +316,12 @@ TEST_F(QtBackendTest, ViewHandsKeysAndMousePressesToTheClient)
         std::uint64_t buttons, flags;
     };
     QWidget* content = backend.window(4)->centralWidget();
+    // Positions in the window: the view lies at (10, 10) of the content area, y up.
     const Case cases[] = {
-        { view, { 0, 0 }, Qt::LeftButton, Qt::NoModifier, 0, 20, false, 1, 0 },
-        { view, { 5, 19 }, Qt::RightButton, Qt::ShiftModifier, 5, 1, true, 2, 1u << 17 },
+        { view, { 0, 0 }, Qt::LeftButton, Qt::NoModifier, 10, 30, false, 1, 0 },
+        { view, { 5, 19 }, Qt::RightButton, Qt::ShiftModifier, 15, 11, true, 2, 1u << 17 },
         // On the border below the view: still the view's, outside its area.
-        { content, { 4, double(view->y() + view->height() + 5) }, Qt::LeftButton, Qt::ControlModifier, -6, -5,
+        { content, { 4, double(view->y() + view->height() + 5) }, Qt::LeftButton, Qt::ControlModifier, 4, 5,
           false, 1, 1u << 18 },
     };
     for (const auto& c : cases) {

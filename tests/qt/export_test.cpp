@@ -187,11 +187,14 @@ protected:
         platform::setBackend(&backend);
         delegate.loadInterface();
         if (ParticipantTable < 0) {
-            DataFilePath = folder.file("Kennenlernen-Daten.txt");
+            // A folder of its own: opening the data file leaves its lock and presence files beside it.
+            DataFilePath = dataFolder.file("Kennenlernen-Daten.txt");
             SetUpQuestionnaire();
         }
     }
     ~MenuExportTest() override { platform::setBackend(nullptr); }
+
+    programtest::TempFolder dataFolder;
 
     void store(const std::vector<Participant>& participants)
     {
@@ -232,12 +235,13 @@ protected:
     }
 
     // Types the name into the save dialog's name field, as a user does (selectFile() leaves a field
-    // that has the focus alone), and saves.
-    static void saveAs(QFileDialog& dialog, const QString& name)
+    // that has the focus alone) with the file type `filter` chosen, and saves.
+    static void saveAs(QFileDialog& dialog, const QString& name, int filter = 0)
     {
         auto* field = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
         ASSERT_NE(field, nullptr);
         EXPECT_EQ(field->text(), QStringLiteral("Kennenlernen-Auswertung.csv"));
+        dialog.selectNameFilter(dialog.nameFilters().at(filter));
         field->setText(name);
         static_cast<QDialog&>(dialog).accept();
     }
@@ -246,6 +250,8 @@ protected:
     AppDelegate delegate { backend };
 };
 
+// Types the name into the dialog's name field, as a user does: selectFile() leaves a field that
+// has the focus alone, and whether it has it yet depends on the window system.
 mode_t modeOf(const std::string& path)
 {
     struct stat info {};
@@ -270,8 +276,12 @@ TEST_F(MenuExportTest, ExportWritesTheCsvOrThePdfChosenInTheSaveDialog)
 
     // The ending chooses the type; a name without one gets that of the chosen type.
     EXPECT_TRUE(chooseAndAnswer<QFileDialog>(item, [&](QFileDialog& dialog) {
-        saveAs(dialog, QStringLiteral("karten.pdf"));
+        saveAs(dialog, QStringLiteral("karten"), 1);
     }));
+    EXPECT_TRUE(chooseAndAnswer<QFileDialog>(item, [&](QFileDialog& dialog) {
+        saveAs(dialog, QStringLiteral("auswertung.pdf"));
+    }));
+    EXPECT_EQ(programtest::readFile(folder.file("auswertung.pdf")).substr(0, 5), "%PDF-");
     EXPECT_TRUE(chooseAndAnswer<QFileDialog>(item, [&](QFileDialog& dialog) {
         saveAs(dialog, QStringLiteral("tabelle"));
     }));

@@ -155,9 +155,25 @@ TEST_F(ShellTest, ShortcutsLeaveTheProgramsControlKeysAlone)
                 << a->text().toStdString();
             EXPECT_EQ(a->shortcutContext(), Qt::ApplicationShortcut) << a->text().toStdString();
         }
-    for (QAction* a : backend.window(12)->findChildren<QAction*>())
-        if (!a->shortcut().isEmpty())
-            ++withShortcut;
+    // The zoom keys are the views' own (the menu only shows them): Control with +, - and 0, which the
+    // program reads as nothing but those characters, and F11.
+    const std::set<QKeySequence> zoomKeys { QKeySequence(QStringLiteral("Ctrl++")), QKeySequence(QStringLiteral("Ctrl+-")),
+                                            QKeySequence(QStringLiteral("Ctrl+0")), QKeySequence(Qt::Key_F11) };
+    int zoomItems = 0;
+    for (QAction* a : backend.window(12)->findChildren<QAction*>()) {
+        if (a->shortcut().isEmpty())
+            continue;
+        ++withShortcut;
+        if (zoomKeys.count(a->shortcut())) {
+            ++zoomItems;
+            EXPECT_EQ(a->shortcutContext(), Qt::WidgetShortcut) << a->text().toStdString();
+            EXPECT_FALSE(a->property("tag").isValid()) << a->text().toStdString();
+        } else {
+            EXPECT_EQ(a->shortcut()[0].keyboardModifiers(), Qt::ControlModifier | Qt::ShiftModifier)
+                << a->text().toStdString();
+        }
+    }
+    EXPECT_EQ(zoomItems, 4);
     EXPECT_GE(withShortcut, 5);
 }
 

@@ -4,9 +4,12 @@
 #include "toolbox/runtime/threads.h"
 
 #include "platform/recording/recording_backend.h"
+#include "tests/runtime/scratch_system.h"
+#include "tests/windows/log_capture.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,6 +23,7 @@
 #include <thread>
 
 namespace fs = std::filesystem;
+using screentest::LogCapture;
 
 namespace {
 
@@ -92,7 +96,9 @@ TEST_F(Files, WritesUtf8AndShorterRewritesLeaveNoTrace)
     EXPECT_EQ(contents(file), "kurz\r");
     EXPECT_EQ(setstringtofile(file, ""), 0);
     EXPECT_EQ(contents(file), "");
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    // Every write says which way it took; nothing else is logged.
+    const std::string replaced = "setstringtofile: Replaced " + file + "\n";
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), replaced + replaced + replaced + replaced);
     EXPECT_EQ(entries(), 1u); // no temporary file left behind
 }
 
@@ -146,20 +152,18 @@ TEST_F(Files, FailedWriteKeepsTheOldContent)
     EXPECT_EQ(entries(), 1u);
 }
 
-TEST_F(Files, ReadOnlyFolderKeepsTheOldFile)
+TEST_F(Files, AReadOnlyFolderGetsTheFileWrittenInPlace)
 {
     if (::geteuid() == 0)
-        GTEST_SKIP() << "root writes into read-only folders";
+        GTEST_SKIP() << "root writes into read-only folders; FileWays covers it as another user";
     const std::string file = path("data.txt");
     write(file, "alt");
     ::chmod(m_folder.c_str(), 0500);
-    testing::internal::CaptureStdout();
-    const auto result = setstringtofile(file, "neu");
-    const std::string log = testing::internal::GetCapturedStdout();
+    const WriteOutcome outcome = writeTextFile(file, "neu");
     ::chmod(m_folder.c_str(), 0700);
-    EXPECT_EQ(result, EACCES);
-    EXPECT_EQ(log, std::string("setstringtofile: Error #") + std::strerror(EACCES) + "\n");
-    EXPECT_EQ(contents(file), "alt");
+    EXPECT_EQ(outcome.Error, 0);
+    EXPECT_EQ(outcome.Way, WriteWay::Direct);
+    EXPECT_EQ(contents(file), "neu");
 }
 
 TEST_F(Files, WriteErrorsReportTheirCode)
@@ -292,3 +296,189 @@ TEST_F(Dialogs, SaveFromEitherThread)
 }
 
 } // namespace
+
+// Where the atomic replace would break what the file is, the write goes into the file itself.
+class FileWays : public Files {
+protected:
+    static struct stat info(const std::string& file)
+    {
+        struct stat result {};
+        ::lstat(file.c_str(), &result);
+        return result;
+    }
+    // The folder open to the test users, as /tmp is.
+    void openFolder(mode_t mode) { ASSERT_EQ(::chmod(m_folder.c_str(), mode), 0); }
+    void owned(const std::string& file, uid_t owner, mode_t mode)
+    {
+        ASSERT_EQ(::chown(file.c_str(), owner, owner), 0);
+        ASSERT_EQ(::chmod(file.c_str(), mode), 0);
+    }
+};
+
+TEST_F(FileWays, ADeviceStaysADevice)
+{
+    if (!scratch::isRoot())
+        GTEST_SKIP() << "needs root to be the case the fault was seen in";
+    LogCapture log;
+    const WriteOutcome outcome = writeTextFile("/dev/null", "Teilnehmer\r");
+    EXPECT_EQ(outcome.Error, 0);
+    EXPECT_EQ(outcome.Way, WriteWay::Direct);
+    EXPECT_TRUE(S_ISCHR(info("/dev/null").st_mode));
+    EXPECT_EQ(log.text(), "setstringtofile: Written directly (not a regular file) /dev/null\n");
+}
+
+TEST_F(FileWays, EveryHardLinkSeesTheNewText)
+{
+    const std::string file = path("Kennenlernen-Daten.txt");
+    write(file, "alt und lang\r");
+    fs::create_hard_link(file, path("zweiter-name.txt"));
+    const WriteOutcome outcome = writeTextFile(file, "neu\r");
+    EXPECT_EQ(outcome.Error, 0);
+    EXPECT_EQ(outcome.Way, WriteWay::Direct);
+    EXPECT_EQ(contents(path("zweiter-name.txt")), "neu\r");
+    EXPECT_EQ(info(file).st_nlink, 2u);
+    EXPECT_EQ(info(file).st_ino, info(path("zweiter-name.txt")).st_ino);
+}
+
+TEST_F(FileWays, OtherUsersFilesAndFoldersThatRefuseNewFiles)
+{
+    if (!scratch::isRoot())
+        GTEST_SKIP() << "making files of other users needs root";
+    struct Case {
+        const char* what;
+        mode_t folderMode;
+        uid_t fileOwner;
+        mode_t fileMode;
+    };
+    const Case cases[] = {
+        { "another user's writable file", 0777, scratch::kOther, 0666 },
+        { "a writable file in a read-only folder", 0555, scratch::kNobody, 0600 },
+        { "another user's file in a sticky folder", 01777, scratch::kOther, 0666 },
+    };
+    for (const Case& c : cases) {
+        const std::string file = path("Kennenlernen-Daten.txt");
+        openFolder(0777);
+        write(file, "alte Daten, länger als die neuen\r");
+        owned(file, c.fileOwner, c.fileMode);
+        openFolder(c.folderMode);
+        const int result = scratch::runAs(scratch::kNobody, [&] {
+            const WriteOutcome outcome = writeTextFile(file, "neu\r");
+            return outcome.Error != 0 ? 1 : outcome.Way != WriteWay::Direct ? 2 : 0;
+        });
+        openFolder(0700);
+        EXPECT_EQ(result, 0) << c.what;
+        EXPECT_EQ(contents(file), "neu\r") << c.what;
+        EXPECT_EQ(info(file).st_uid, c.fileOwner) << c.what;
+        EXPECT_EQ(info(file).st_mode & 07777, c.fileMode) << c.what;
+        EXPECT_EQ(entries(), 1u) << c.what;
+        fs::remove(file);
+    }
+}
+
+TEST_F(FileWays, ARegularFileOfOurOwnIsReplacedWithItsModeGivenAtTheEnd)
+{
+    const std::string file = path("Kennenlernen-Daten.txt");
+    write(file, "alt\r");
+    ASSERT_EQ(::chmod(file.c_str(), 0640), 0);
+    const ino_t before = info(file).st_ino;
+    LogCapture log;
+    const WriteOutcome outcome = writeTextFile(file, "neu\r");
+    EXPECT_EQ(outcome.Way, WriteWay::Replaced);
+    EXPECT_NE(info(file).st_ino, before);
+    EXPECT_EQ(info(file).st_mode & 07777, 0640u);
+    EXPECT_EQ(log.text(), "setstringtofile: Replaced " + file + "\n");
+}
+
+TEST_F(FileWays, ADanglingLinkAndAReadOnlyFileAreReportedNotReplaced)
+{
+    const std::string link = path("Kennenlernen-Daten.txt");
+    fs::create_symlink(m_folder / "verschwunden" / "daten.txt", link);
+    {
+        LogCapture log;
+        const WriteOutcome outcome = writeTextFile(link, "neu\r");
+        EXPECT_EQ(outcome.Error, ENOENT);
+        EXPECT_EQ(outcome.Refusal, WriteRefusal::DanglingLink);
+        EXPECT_EQ(log.text(), std::string("setstringtofile: Error #") + std::strerror(ENOENT)
+                                  + " (symbolic link to a missing file)\n");
+        EXPECT_TRUE(fs::is_symlink(link));
+    }
+    fs::remove(link);
+    write(link, "schreibgeschützt\r");
+    ASSERT_EQ(::chmod(link.c_str(), 0400), 0);
+    {
+        LogCapture log;
+        const WriteOutcome outcome = writeTextFile(link, "neu\r");
+        EXPECT_EQ(outcome.Error, EACCES);
+        EXPECT_EQ(outcome.Refusal, WriteRefusal::ReadOnlyFile);
+        EXPECT_EQ(log.text(), std::string("setstringtofile: Error #") + std::strerror(EACCES) + " (read-only file)\n");
+    }
+    EXPECT_EQ(contents(link), "schreibgeschützt\r");
+    EXPECT_EQ(info(link).st_mode & 07777, 0400u);
+}
+
+TEST_F(FileWays, AReadOnlyMountAndAFullDiskFailAndKeepTheOldFile)
+{
+    if (!scratch::isRoot())
+        GTEST_SKIP() << "mounting needs root";
+    const std::string file = path("disk/Kennenlernen-Daten.txt");
+    auto disk = scratch::smallDisk(path("disk"), 16);
+    ASSERT_TRUE(disk->mounted);
+    write(file, "alt\r");
+    {
+        const WriteOutcome outcome = writeTextFile(file, std::string(64 * 1024, 'n'));
+        EXPECT_EQ(outcome.Error, ENOSPC);
+        EXPECT_EQ(contents(file), "alt\r");
+        EXPECT_EQ(std::distance(fs::directory_iterator(path("disk")), fs::directory_iterator()), 1);
+    }
+    auto view = scratch::readOnlyView(path("disk"), path("view"));
+    ASSERT_TRUE(view->mounted);
+    const WriteOutcome outcome = writeTextFile(path("view/Kennenlernen-Daten.txt"), "neu\r");
+    EXPECT_EQ(outcome.Error, EROFS);
+    EXPECT_EQ(contents(file), "alt\r");
+}
+
+TEST_F(Files, StaleTemporariesOfThisFileAreRemovedAtStart)
+{
+    const std::string file = path("Kennenlernen-Daten.txt");
+    write(file, "daten\r");
+    const std::string stale = path(".Kennenlernen-Daten.txt.a1B2c3");
+    const std::string held = path(".Kennenlernen-Daten.txt.x9Y8z7");
+    const std::string foreign = path(".Kennenlernen-Daten.txt.f0F0f0");
+    const std::string kept[] = { path(".Kennenlernen-Daten.txt.lock"), path(".Andere-Datei.txt.a1B2c3"),
+                                 path("Kennenlernen-Daten.txt.a1B2c3") };
+    for (const std::string& name : { stale, held, foreign })
+        write(name, "kopie\r");
+    for (const std::string& name : kept)
+        write(name, "bleibt\r");
+    const bool otherOwner = scratch::isRoot() && ::chown(foreign.c_str(), scratch::kOther, scratch::kOther) == 0;
+
+    // Another process holds one open, as a station in the middle of its save would.
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t holder = ::fork();
+    if (holder == 0) {
+        const int fd = ::open(held.c_str(), O_RDONLY);
+        [[maybe_unused]] const auto wrote = ::write(ready[1], "x", 1);
+        ::pause();
+        ::_exit(fd >= 0 ? 0 : 1);
+    }
+    char byte = 0;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+
+    LogCapture log;
+    EXPECT_EQ(removeStaleTemporaries(file), otherOwner ? 1 : 2);
+    ::kill(holder, SIGKILL);
+    ::waitpid(holder, nullptr, 0);
+    ::close(ready[0]);
+    ::close(ready[1]);
+
+    EXPECT_FALSE(fs::exists(stale));
+    EXPECT_TRUE(fs::exists(held));
+    EXPECT_EQ(fs::exists(foreign), otherOwner);
+    for (const std::string& name : kept)
+        EXPECT_TRUE(fs::exists(name)) << name;
+    EXPECT_EQ(contents(file), "daten\r");
+    // Once nobody holds it, it goes too.
+    EXPECT_EQ(removeStaleTemporaries(file), 1);
+    EXPECT_FALSE(fs::exists(held));
+}

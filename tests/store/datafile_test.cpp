@@ -365,12 +365,12 @@ TEST_F(DataFileAppend, OddBytesAreReadWithoutLoss)
         { "truncated in the middle of a line", "T0          :K\rR1\r f0        S:An", true, { "An|" } },
         { "truncated in a table line", "T0    ", false, {} },
         { "carriage returns only", "\r\r\r\r", true, {} },
-        { "line feeds are ordinary bytes", "T0          :K\rR1\r f0        S:Zeile\neins\r\n f1        S:x\r", true,
-          { "Zeile\neins|" } },
-        { "invalid UTF-8 stored as empty", "T0          :K\rR1\r f0        S:\xC3\x28\r f1        S:ok\r", true,
-          { "|ok" } },
+        { "a line feed ends a line too", "T0          :K\rR1\r f0        S:Zeile\neins\r\n f1        S:x\r", true,
+          { "Zeile|x" } },
+        { "invalid UTF-8 read as Latin-1", "T0          :K\rR1\r f0        S:J\xF6rg\xC3\x28\r f1        S:ok\r", true,
+          { "Jörg\u00C3(|ok" } },
         { "overlong and surrogate forms", "T0          :K\rR1\r f0        S:\xC0\xAF\r f1        S:\xED\xA0\x80\r",
-          true, { "|" } },
+          true, { "\u00C0\u00AF|\u00ED\u00A0\u0080" } },
         { "huge value", "T0          :K\rR1\r f0        S:" + huge + "\r", true, { huge + "|" } },
     };
     for (const Case& c : cases) {
@@ -392,5 +392,79 @@ TEST_F(DataFileAppend, MissingOrEmptyFileLeavesTheStoreAlone)
         EXPECT_FALSE(d_AppendDatabase(path));
         EXPECT_TRUE(hasLine(log.text(), "d_AppendDatabase: Datafile not found.")) << path;
         EXPECT_EQ(participantNames(m_table), (std::vector<std::string> { "Anna|1" }));
+    }
+}
+
+// Files that went through an editor, a mail or another system read completely; what cannot be read
+// as written is counted, so that the program can keep a copy before it saves over the file.
+TEST_F(DataFileAppend, LineEndsAndByteOrderMarkReadCompletely)
+{
+    auto withEnds = [](const std::string& ends) {
+        std::string text = TwoParticipants;
+        std::string out;
+        for (const char c : text)
+            out += c == '\r' ? ends : std::string(1, c);
+        return out;
+    };
+    const std::pair<const char*, std::string> cases[] = {
+        { "CR", TwoParticipants },
+        { "CR LF", withEnds("\r\n") },
+        { "LF", withEnds("\n") },
+        { "byte-order mark and CR LF", "\xEF\xBB\xBF" + withEnds("\r\n") },
+        { "byte-order mark and CR", "\xEF\xBB\xBF" + TwoParticipants },
+    };
+    for (const auto& [what, file] : cases) {
+        LoadReport report;
+        EXPECT_TRUE(d_CreateDatabaseFromBinary(bytesOf(file), true, &report)) << what;
+        EXPECT_EQ(participantNames(m_table),
+                  (std::vector<std::string> { "Anna Schäfer|" + AnnaAnswers, "Bert Ölmann|" + BertAnswers }))
+            << what;
+        EXPECT_TRUE(report.understood()) << what;
+        EXPECT_EQ(report.Records, 2) << what;
+        EXPECT_EQ(report.Lines, 9) << what;
+        d_DeleteTableRecords(m_table);
+    }
+    // The dump still ends every line with a carriage return only.
+    ASSERT_TRUE(append(withEnds("\n")));
+    EXPECT_EQ(d_DumpDatabase(true, true, false), TwoParticipants);
+}
+
+TEST_F(DataFileAppend, WhatCouldNotBeReadIsCounted)
+{
+    struct Case {
+        const char* what;
+        std::string file;
+        LoadReport expected;
+        std::vector<std::string> records;
+    };
+    const std::string head = "T0          :K\rF0         S:Name\rF1         S:Attribute\r";
+    const Case cases[] = {
+        { "a Latin-1 name", head + "R1\r f0        S:J\xF6rg M\xFCller\r f1        S:1\r", { .Latin1Values = 1 },
+          { "Jörg Müller|1" } },
+        { "a record cut short", head + "R1\r f0        S:Anna\r f1        S:1\rR2\r f0        S:Bert\r",
+          { .ShortRecords = 1 }, { "Anna|1", "Bert|" } },
+        { "a file cut inside a record line", head + "R1\r f0        S:Anna\r f1        S:1\rR", { .ShortRecords = 1 },
+          { "Anna|1", "|" } },
+        { "an unknown line", head + "R1\r f0        S:Anna\rkaputt\r f1        S:1\r",
+          { .UnreadableLines = 1, .FirstUnreadableLine = 6 }, { "Anna|1" } },
+        { "no table line", "R1\r f0        S:Anna\r f1        S:1\r",
+          { .UnreadableLines = 3, .FirstUnreadableLine = 1, .MissingTableLine = true }, {} },
+        { "a data line too many", head + "R1\r f0        S:Anna\r f1        S:1\r f2        S:x\r",
+          { .UnreadableLines = 1, .FirstUnreadableLine = 7 }, { "Anna|1" } },
+    };
+    for (const Case& c : cases) {
+        LogCapture log;
+        LoadReport report;
+        d_CreateDatabaseFromBinary(bytesOf(c.file), true, &report);
+        log.text();
+        EXPECT_FALSE(report.understood()) << c.what;
+        EXPECT_EQ(report.Latin1Values, c.expected.Latin1Values) << c.what;
+        EXPECT_EQ(report.ShortRecords, c.expected.ShortRecords) << c.what;
+        EXPECT_EQ(report.UnreadableLines, c.expected.UnreadableLines) << c.what;
+        EXPECT_EQ(report.FirstUnreadableLine, c.expected.FirstUnreadableLine) << c.what;
+        EXPECT_EQ(report.MissingTableLine, c.expected.MissingTableLine) << c.what;
+        EXPECT_EQ(participantNames(m_table), c.records) << c.what;
+        d_DeleteTableRecords(m_table);
+        d_DeleteRecord(m_table, 0);
     }
 }

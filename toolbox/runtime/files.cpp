@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <sys/stat.h>
@@ -35,17 +36,21 @@ Bytes getbinaryfromfile(const std::string& path)
 
 namespace {
 
-std::int64_t writeFailure(int code)
+constexpr std::size_t kTemporaryTail = 6; // the XXXXXX of mkstemp
+
+void logFailure(int code, const char* detail = nullptr)
 {
-    t_Log("setstringtofile", std::string("Error #") + std::strerror(code));
-    return code;
+    std::string message = std::string("Error #") + std::strerror(code);
+    if (detail)
+        message += std::string(" (") + detail + ")";
+    t_Log("setstringtofile", message);
 }
 
-bool writeAll(int fd, const std::string& text)
+bool writeAll(int fd, const char* data, std::size_t size)
 {
     std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t wrote = ::write(fd, text.data() + done, text.size() - done);
+    while (done < size) {
+        const ssize_t wrote = ::write(fd, data + done, size - done);
         if (wrote < 0) {
             if (errno == EINTR)
                 continue;
@@ -56,61 +61,223 @@ bool writeAll(int fd, const std::string& text)
     return true;
 }
 
+std::string temporaryPrefix(const std::string& target)
+{
+    return t_PathDirectory(target) + "." + t_PathFileName(target) + ".";
+}
+
+void flushFolder(const std::string& folder)
+{
+    const int folderFd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folderFd >= 0) {
+        ::fsync(folderFd);
+        ::close(folderFd);
+    }
+}
+
+// Why an existing file must be written in place rather than replaced; nullptr when a replace keeps
+// everything the file is.
+const char* directReason(const struct stat& info)
+{
+    if (!S_ISREG(info.st_mode))
+        return "not a regular file";
+    if (info.st_nlink > 1)
+        return "several hard links";
+    // Only root can give the replacement the old owner back.
+    if (info.st_uid != ::geteuid() && ::geteuid() != 0)
+        return "another user's file";
+    return nullptr;
+}
+
+// Into the file itself: written from the start, cut to the new length, flushed. No O_CREAT, so a
+// protected sticky folder lets us open another user's file, and no O_TRUNC, so a failure half way
+// leaves the old text's tail rather than nothing.
+int writeInPlace(const std::string& target, const std::string& text, bool regular)
+{
+    // Non-blocking open: a pipe without a reader fails instead of hanging the program.
+    const int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0)
+        return errno;
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    int code = 0;
+    if (!writeAll(fd, text.data(), text.size()))
+        code = errno;
+    else if (regular && ::ftruncate(fd, static_cast<off_t>(text.size())) != 0)
+        code = errno;
+    // A device may have nothing to flush (EINVAL); a regular file must be on the disk.
+    else if (::fsync(fd) != 0 && (regular || (errno != EINVAL && errno != EROFS && errno != ENOTSUP)))
+        code = errno;
+    if (::close(fd) != 0 && code == 0)
+        code = errno;
+    return code;
+}
+
+enum class ReplaceResult { Done, Failed, FolderRefuses, RenameRefused };
+
+// Temporary file 0600 beside the target, flushed, given the final owner and mode just before the
+// rename, so a kill at any moment leaves the old file whole and no readable copy lying about.
+ReplaceResult replaceAtomically(const std::string& target, const std::string& text, const struct stat* existing,
+                                int& code)
+{
+    std::string temporary = temporaryPrefix(target) + std::string(kTemporaryTail, 'X');
+    const int fd = ::mkstemp(temporary.data());
+    if (fd < 0) {
+        code = errno;
+        return code == EACCES || code == EPERM || code == EROFS ? ReplaceResult::FolderRefuses
+                                                                : ReplaceResult::Failed;
+    }
+    auto fail = [&](int error) {
+        ::close(fd);
+        ::unlink(temporary.c_str());
+        code = error;
+        return ReplaceResult::Failed;
+    };
+    if (!writeAll(fd, text.data(), text.size()) || ::fsync(fd) != 0)
+        return fail(errno);
+    if (existing) {
+        // Ownership is kept where we may give it away; failing that is no failure of the write.
+        [[maybe_unused]] const int owned = ::fchown(fd, existing->st_uid, existing->st_gid);
+        if (::fchmod(fd, existing->st_mode & 07777) != 0)
+            return fail(errno);
+    }
+    if (::close(fd) != 0) {
+        code = errno;
+        ::unlink(temporary.c_str());
+        return ReplaceResult::Failed;
+    }
+    if (::rename(temporary.c_str(), target.c_str()) != 0) {
+        code = errno;
+        ::unlink(temporary.c_str());
+        // Another user's file in a sticky folder: only its owner may rename over it.
+        return existing && (code == EPERM || code == EACCES) ? ReplaceResult::RenameRefused : ReplaceResult::Failed;
+    }
+    // The rename itself lasts only once the folder is flushed.
+    flushFolder(t_PathDirectory(target));
+    return ReplaceResult::Done;
+}
+
+// Whether any process of this machine has `path` open, from the open files under /proc.
+bool heldOpen(const std::string& path)
+{
+    std::error_code error;
+    for (const auto& process : std::filesystem::directory_iterator("/proc", error)) {
+        const std::string name = process.path().filename().string();
+        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::error_code fdError;
+        for (const auto& fd : std::filesystem::directory_iterator(process.path() / "fd", fdError)) {
+            std::error_code linkError;
+            if (std::filesystem::read_symlink(fd.path(), linkError).string() == path)
+                return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
-std::int64_t setstringtofile(const std::string& path, const std::string& text)
+WriteOutcome writeTextFile(const std::string& path, const std::string& text)
 {
+    WriteOutcome outcome;
+    auto failed = [&](int code, const char* detail = nullptr) {
+        logFailure(code, detail);
+        outcome.Error = code;
+        return outcome;
+    };
     if (path.empty())
-        return writeFailure(ENOENT);
+        return failed(ENOENT);
 
     // A link is followed, as a direct write would, so the file it names is the one replaced.
     std::string target = path;
     struct stat info {};
     if (::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
         std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr), &std::free);
-        if (resolved)
-            target = resolved.get();
+        if (!resolved) {
+            // Writing through it would create a file somewhere the operator never chose.
+            const int code = errno;
+            outcome.Refusal = WriteRefusal::DanglingLink;
+            return failed(code, "symbolic link to a missing file");
+        }
+        target = resolved.get();
     }
     const bool exists = ::stat(target.c_str(), &info) == 0;
     if (exists && S_ISDIR(info.st_mode))
-        return writeFailure(EISDIR);
+        return failed(EISDIR);
+    if (exists && S_ISREG(info.st_mode) && (info.st_mode & S_IWUSR) == 0) {
+        // Somebody made the file read-only on purpose; root must not quietly write it anyway.
+        outcome.Refusal = WriteRefusal::ReadOnlyFile;
+        return failed(EACCES, "read-only file");
+    }
 
-    const std::string folder = t_PathDirectory(target);
-    std::string temporary = folder + "." + t_PathFileName(target) + ".XXXXXX";
-    // mkstemp creates the file with mode 0600, which a new data file keeps.
-    const int fd = ::mkstemp(temporary.data());
+    const char* reason = exists ? directReason(info) : nullptr;
+    if (!reason) {
+        int code = 0;
+        switch (replaceAtomically(target, text, exists ? &info : nullptr, code)) {
+        case ReplaceResult::Done:
+            t_Log("setstringtofile", "Replaced " + target);
+            return outcome;
+        case ReplaceResult::Failed:
+            return failed(code);
+        case ReplaceResult::FolderRefuses:
+            if (!exists)
+                return failed(code);
+            reason = "folder refuses new files";
+            break;
+        case ReplaceResult::RenameRefused:
+            reason = "sticky folder";
+            break;
+        }
+    }
+    outcome.Way = WriteWay::Direct;
+    if (const int code = writeInPlace(target, text, S_ISREG(info.st_mode)))
+        return failed(code);
+    t_Log("setstringtofile", std::string("Written directly (") + reason + ") " + target);
+    return outcome;
+}
+
+std::int64_t setstringtofile(const std::string& path, const std::string& text)
+{
+    return writeTextFile(path, text).Error;
+}
+
+int removeStaleTemporaries(const std::string& path)
+{
+    const std::string prefix = t_PathFileName(temporaryPrefix(path));
+    const std::string folder = t_PathDirectory(path);
+    std::error_code error;
+    int removed = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.empty() ? "." : folder, error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.size() != prefix.size() + kTemporaryTail || name.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        struct stat info {};
+        const std::string candidate = entry.path().string();
+        if (::lstat(candidate.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid())
+            continue;
+        std::error_code canonicalError;
+        if (heldOpen(std::filesystem::weakly_canonical(entry.path(), canonicalError).string()))
+            continue;
+        if (::unlink(candidate.c_str()) == 0) {
+            t_Log("removeStaleTemporaries", "Removed " + candidate);
+            ++removed;
+        }
+    }
+    return removed;
+}
+
+int writeNewFile(const std::string& path, const Bytes& bytes)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0)
-        return writeFailure(errno);
-    auto fail = [&](int code) {
-        ::close(fd);
-        ::unlink(temporary.c_str());
-        return writeFailure(code);
-    };
-    if (exists) {
-        // Ownership is kept where we may give it away; failing that is no failure of the write.
-        [[maybe_unused]] const int owned = ::fchown(fd, info.st_uid, info.st_gid);
-        if (::fchmod(fd, info.st_mode & 07777) != 0)
-            return fail(errno);
-    }
-    if (!writeAll(fd, text) || ::fsync(fd) != 0)
-        return fail(errno);
-    if (::close(fd) != 0) {
-        const int code = errno;
-        ::unlink(temporary.c_str());
-        return writeFailure(code);
-    }
-    if (::rename(temporary.c_str(), target.c_str()) != 0) {
-        const int code = errno;
-        ::unlink(temporary.c_str());
-        return writeFailure(code);
-    }
-    // The rename itself lasts only once the folder is flushed.
-    const int folderFd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folderFd >= 0) {
-        ::fsync(folderFd);
-        ::close(folderFd);
-    }
-    return 0;
+        return errno;
+    int code = 0;
+    if (!writeAll(fd, reinterpret_cast<const char*>(bytes.data()), bytes.size()) || ::fsync(fd) != 0)
+        code = errno;
+    if (::close(fd) != 0 && code == 0)
+        code = errno;
+    if (code != 0)
+        ::unlink(path.c_str());
+    return code;
 }
 
 std::vector<std::string> t_FileTypes(const std::string& fileTypes)

@@ -14,11 +14,43 @@ extern std::string ChoosePanelPrompt; // "Wählen", when folders may be chosen
 // The whole file; empty (and a log line) when it cannot be read.
 Bytes getbinaryfromfile(const std::string& path);
 
-// Replaces the file's content with `text` (UTF-8): written to a temporary file in the same folder,
-// flushed and renamed over the target, so a failed write leaves the old content. An existing file
-// keeps its permissions, a new one is readable and writable by its owner only.
-// Returns 0, or the errno code after logging "setstringtofile: Error #" and its description.
+// How a write reached the file.
+enum class WriteWay {
+    Replaced, // a temporary file in the same folder, flushed and renamed over the target
+    Direct,   // into the file itself, then flushed: the replace would break what the file is
+};
+
+// What a write refused to do although the system would have let it.
+enum class WriteRefusal {
+    None,
+    DanglingLink, // the path is a symbolic link to nothing: writing would create a file elsewhere
+    ReadOnlyFile, // the file has no write permission for its owner (root could write it anyway)
+};
+
+struct WriteOutcome {
+    int Error { 0 }; // errno code, 0 on success
+    WriteWay Way { WriteWay::Replaced };
+    WriteRefusal Refusal { WriteRefusal::None };
+};
+
+// Replaces the file's content with `text`. A regular file in a folder that takes new files is
+// replaced atomically (temporary file 0600, flushed, the final mode given just before the rename),
+// so a failed write leaves the old content. A device, a file with several hard links, another
+// user's file, a file in a folder that refuses new files and another user's file in a sticky folder
+// are written directly and flushed, as a replace would break them. An existing file keeps its owner
+// and mode, a new one is 0600. Logs which way was taken.
+WriteOutcome writeTextFile(const std::string& path, const std::string& text);
+
+// writeTextFile's errno code, 0 on success; a failure is logged as "setstringtofile: Error #" and
+// its description.
 std::int64_t setstringtofile(const std::string& path, const std::string& text);
+
+// Removes the temporary files a killed write left beside `path` (".<name>.XXXXXX"): only those of
+// this user that no process holds open. Returns how many were removed.
+int removeStaleTemporaries(const std::string& path);
+
+// Writes `bytes` to a new file (never over an existing one), mode 0600, flushed. 0 or errno.
+int writeNewFile(const std::string& path, const Bytes& bytes);
 
 // Modal dialogs from any thread; the caller blocks until closed. "" on cancel.
 std::string t_OpenFileDialog(const std::string& title, const std::string& message, const std::string& fileTypes,

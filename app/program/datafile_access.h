@@ -1,0 +1,91 @@
+// The data file as the program reads and writes it, and as several entry stations share it: the
+// tolerant load with its report, a copy of a file that was not fully understood, the merge under
+// the save lock on every save, and the participants entered here that are not saved yet.
+//
+// Every function takes the store's lock itself, so the user-interface thread may save before the
+// program ends while the program thread waits for a key. None of them waits for a key or the screen.
+#pragma once
+
+#include "app/program/evaluation.h"
+#include "store/datafile.h"
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+// What a load of the data file found, for the operator.
+struct DataFileReport {
+    bool Found { false };
+    LoadReport Load;
+    std::int64_t NamelessRecords { 0 };
+    std::int64_t BadAnswers { 0 }; // answer strings that are not 61 digits
+    // Where the file was kept as it was, when it was not fully understood; "" when no copy was needed.
+    std::string CopyPath;
+    bool CopyFailed { false };
+
+    bool understood() const { return Load.understood() && NamelessRecords == 0 && BadAnswers == 0; }
+};
+
+// Creates the participant table when it is not there yet and reads the data file into it as the
+// program does at start: CR, CR LF and LF line ends, a byte-order mark, Latin-1 names. A file not
+// fully understood is copied first (next to it, date and time in the name, 0600). For the
+// evaluation from the command line too.
+DataFileReport loadParticipantFile(const std::string& path);
+
+// What the operator is told about that load (German lines of at most 79 characters); none when the
+// file was fully understood.
+std::vector<std::string> describeLoad(const DataFileReport& report);
+
+// The store's participants in record order.
+std::vector<Participant> currentParticipants();
+
+// The start of a station: stale temporary files removed, the other stations looked for, the file
+// loaded from `loadPath` (the data file, or a read-only one next to the application), and the
+// German lines the first screen shows about all that.
+std::vector<std::string> openDataFile(const std::string& loadPath);
+
+// The lines openDataFile gave at start, for the first screen.
+extern std::vector<std::string> DataFileNotices;
+
+// Whether saves take the lock, re-read and merge (false: the single-station behaviour).
+bool stationsShareTheFile();
+
+// Re-reads the data file, so that every station's participants count; this station's unsaved
+// participants stay. ParticipantCount is the program thread's to set from participantCount().
+void refreshFromFile();
+
+// The record of that name (any letter case) in the file as it is now, or -1.
+std::int64_t storedRecordOf(const std::string& name);
+
+// Stores the participant in memory (replacing one of that name) and keeps it for the next save.
+// Returns its record number; `isNew` tells whether the name was new.
+std::int64_t rememberParticipant(const std::string& name, const std::string& answers, bool& isNew);
+
+struct SaveOutcome {
+    bool Saved { false };
+    std::string Reason; // in German, for the operator
+};
+
+// Under the save lock: re-read, merge this station's participants by name, write atomically where
+// that is sound. On success nothing is left unsaved.
+SaveOutcome saveDataFile();
+
+// Names of the participants entered here and not saved yet.
+std::vector<std::string> unsavedParticipants();
+
+// Before the program ends: saves what is unsaved; true when nothing is left unsaved.
+bool saveBeforeQuit();
+
+// Writes the whole store (with the unsaved participants) to a new file 0600 in the user's data
+// folder and logs its path; "" when even that failed.
+std::string writeEmergencyCopy();
+
+// The store's readable layout, as the command S shows it.
+std::string storeLayoutText();
+
+// Participants stored, for the entry prompt.
+std::int64_t participantCount();
+
+// Why a file could not be written, in German for the operator; rarer errors in the system's words.
+std::string saveErrorReason(std::int64_t code);

@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# Checks `cmake --install` of a built folder (default: build): once under DESTDIR with the prefix /usr
+# as a package gets it, once into a plain prefix. Each tree must hold the bundle, the launcher, the
+# desktop entry, the metainfo and the icons, pass desktop-file-validate and appstreamcli validate,
+# and start: --version, and the offscreen program up to its first window with its fonts.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build}
+id=de.kennenlernen.Kennenlernen
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+fail() { echo "check-install: $*" >&2; exit 1; }
+
+check_tree() {
+  local root=$1
+  for file in lib/kennenlernen/kennenlernen "lib/kennenlernen/Contents/Resources/MenloBold 16x32.font" \
+      "lib/kennenlernen/Contents/Resources/MenloRegular 16x32.font" \
+      share/applications/$id.desktop share/metainfo/$id.metainfo.xml \
+      share/icons/hicolor/scalable/apps/$id.svg; do
+    [ -e "$root/$file" ] || fail "missing in $root: $file"
+  done
+  for size in 16 24 32 48 64 128 256 512; do
+    [ -e "$root/share/icons/hicolor/${size}x$size/apps/$id.png" ] || fail "missing icon size $size in $root"
+  done
+  [ -L "$root/bin/kennenlernen" ] && [ -x "$root/bin/kennenlernen" ] || fail "no launcher $root/bin/kennenlernen"
+  desktop-file-validate "$root/share/applications/$id.desktop"
+  appstreamcli validate --no-net --explain "$root/share/metainfo/$id.metainfo.xml" >"$work/appstream.log" ||
+    { cat "$work/appstream.log"; fail "appstreamcli validate failed"; }
+
+  local version
+  version=$("$root/bin/kennenlernen" --version)
+  [[ "$version" == "Kennenlernen "* ]] || fail "--version said: $version"
+
+  # Through the launcher up to the first window: the bundle finds its fonts beside itself.
+  local out=$work/start.out
+  QT_QPA_PLATFORM=offscreen HOME=$work/home "$root/bin/kennenlernen" --data "$work/Kennenlernen-Daten.txt" \
+    >"$out" 2>&1 &
+  local pid=$! started=no
+  for _ in $(seq 300); do
+    grep -q "t_InitWindow: GraphicWindow #0 End." "$out" && { started=yes; break; }
+    kill -0 $pid 2>/dev/null || break
+    sleep 0.1
+  done
+  kill $pid 2>/dev/null || true
+  wait $pid 2>/dev/null || true
+  if [ $started = no ] || grep -q "Font .* not found" "$out"; then
+    cat "$out"
+    fail "the installed program in $root did not start with its fonts"
+  fi
+  echo "check-install: $root is complete, valid and starts ($version)"
+}
+
+DESTDIR=$work/destdir cmake --install "$build" --prefix /usr >/dev/null
+check_tree "$work/destdir/usr"
+cmake --install "$build" --prefix "$work/prefix" >/dev/null
+check_tree "$work/prefix"

@@ -1,0 +1,139 @@
+// Two real program windows on one data file, each an entry station: both participants end up in
+// the file. And a participant whose save failed is not lost when the program is terminated.
+#include "xvfb_session.h"
+#include "../program/stored_file.h"
+#include "../program/three_participants.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <regex>
+#include <sys/stat.h>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+using programtest::kFileHead;
+using programtest::readFile;
+using programtest::record;
+
+// The visible program window of the process.
+unsigned long windowOf(XvfbSession& session, pid_t pid)
+{
+    std::string found;
+    session.run({ "xdotool", "search", "--all", "--onlyvisible", "--pid", std::to_string(pid), "--name", "^Kennenlernen$" },
+                &found);
+    return found.empty() ? 0 : std::stoul(found);
+}
+
+// From the entry prompt: Bernd's answers (born 1 January 1980, a married man who wants a woman)
+// under another name, and "n" to store them.
+void enterParticipant(XvfbSession& session, const std::string& first, const std::string& last)
+{
+    const auto line = [&](const std::string& text) {
+        ASSERT_TRUE(session.type(text));
+        ASSERT_TRUE(session.key("Return"));
+    };
+    ASSERT_TRUE(session.key("Return"));
+    line(first);
+    line(last);
+    line("1980");
+    line("1");
+    line("1");
+    ASSERT_TRUE(session.type("021"));
+    line("180");
+    line("75");
+    ASSERT_TRUE(session.type("541" + std::string(10, '1') + std::string(28, '3') + "101" + "n"));
+}
+
+TEST(StationsUnderXvfb, TwoWindowsOnOneFileEachEnterAParticipantAndTheFileHoldsBoth)
+{
+    XvfbSession session;
+    if (!session.ok())
+        GTEST_SKIP() << "no X server for end-to-end tests: " << session.error();
+    ASSERT_TRUE(session.germanLayout()) << session.error();
+    const std::string dataFile = session.folder() + "/Kennenlernen-Daten.txt";
+    const std::string stored = kFileHead + record(1, three::kAnnaName, three::kAnnaAnswers);
+    programtest::writeFile(dataFile, stored);
+
+    ASSERT_TRUE(session.startApplication(dataFile));
+    ASSERT_TRUE(session.waitForOutput("d_AppendDatabase:")) << session.output();
+    const pid_t second = session.startSecondApplication(dataFile);
+    ASSERT_GT(second, 0);
+    ASSERT_TRUE(eventually([&] { return session.secondOutput().find("d_AppendDatabase:") != std::string::npos; }))
+        << session.secondOutput();
+    // The second station is told about the first.
+    EXPECT_TRUE(eventually([&] {
+        return session.secondOutput().find("Eine andere Station hat diese Datendatei ebenfalls geöffnet.")
+            != std::string::npos;
+    })) << session.secondOutput();
+
+    unsigned long first = 0, other = 0;
+    ASSERT_TRUE(eventually([&] {
+        first = windowOf(session, session.applicationPid());
+        other = windowOf(session, second);
+        return first != 0 && other != 0;
+    }));
+    // Without a window manager both sit in the middle: put them apart, each with a corner free.
+    ASSERT_EQ(session.run({ "xdotool", "windowmove", std::to_string(first), "0", "0" }), 0);
+    ASSERT_EQ(session.run({ "xdotool", "windowmove", std::to_string(other), "600", "360" }), 0);
+    ASSERT_TRUE(eventually([&] {
+        int x = -1, y = -1, width = 0, height = 0;
+        return session.windowGeometry(other, x, y, width, height) && x >= 600 && y >= 360;
+    }));
+
+    // Both stations have read the file with Anna only; each saves its own participant.
+    ASSERT_EQ(session.run({ "xdotool", "mousemove", "300", "200" }), 0);
+    ASSERT_TRUE(session.focus(first));
+    ASSERT_TRUE(session.key("Return"));
+    enterParticipant(session, "Jörg", "Müller");
+    const std::string afterFirst = stored + record(2, "Jörg Müller", three::kBerndAnswers);
+    ASSERT_TRUE(eventually([&] { return readFile(dataFile) == afterFirst; })) << readFile(dataFile);
+
+    ASSERT_EQ(session.run({ "xdotool", "mousemove", "1500", "1000" }), 0);
+    ASSERT_TRUE(session.focus(other));
+    ASSERT_TRUE(session.key("Return"));
+    enterParticipant(session, "Karl", "Nagel");
+    const std::string both = afterFirst + record(3, "Karl Nagel", three::kBerndAnswers);
+    EXPECT_TRUE(eventually([&] { return readFile(dataFile) == both; })) << readFile(dataFile);
+    const std::string path = std::string(KL_E2E_OUTPUT_DIR) + "/two-stations.png";
+    EXPECT_TRUE(session.screenshot(path));
+}
+
+TEST(StationsUnderXvfb, TerminatedWithAnUnsavedParticipantLeavesAnEmergencyCopy)
+{
+    XvfbSession session;
+    if (!session.ok())
+        GTEST_SKIP() << "no X server for end-to-end tests: " << session.error();
+    ASSERT_TRUE(session.germanLayout()) << session.error();
+    const std::string xdg = session.folder() + "/xdg";
+    ::setenv("XDG_DATA_HOME", xdg.c_str(), 1);
+    // A folder that is not there: every save fails.
+    const std::string dataFile = session.folder() + "/fehlt/Kennenlernen-Daten.txt";
+    ASSERT_TRUE(session.startApplication(dataFile));
+    ASSERT_TRUE(session.waitForOutput("d_AppendDatabase:")) << session.output();
+    ASSERT_TRUE(eventually([&] { return session.visibleWindows("^Kennenlernen$").size() == 1; }));
+    ASSERT_EQ(session.run({ "xdotool", "mousemove", "960", "600" }), 0);
+    ASSERT_TRUE(session.key("Return"));
+    enterParticipant(session, "Jörg", "Müller");
+    ASSERT_TRUE(session.waitForOutput("setstringtofile: Error #")) << session.output();
+    ASSERT_TRUE(session.type("o"));
+
+    session.stopApplication(SIGTERM);
+    const std::string output = session.output();
+    std::smatch found;
+    ASSERT_TRUE(std::regex_search(output, found, std::regex("writeEmergencyCopy: Unsaved participants written to (.*)")))
+        << output;
+    const std::string copy = found[1];
+    EXPECT_EQ(std::filesystem::path(copy).parent_path(), std::filesystem::path(xdg) / "kennenlernen");
+    EXPECT_EQ(readFile(copy), kFileHead + record(1, "Jörg Müller", three::kBerndAnswers));
+    struct stat info {};
+    ASSERT_EQ(::stat(copy.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+}
+
+} // namespace

@@ -1,0 +1,244 @@
+// Nothing lost, and the operator told: files that went through editors and other systems, a
+// damaged file, a full disk, the end of the program, a read-only file next to the application.
+#include "app/program/datafile_access.h"
+#include "app/program/datafile_place.h"
+#include "app/program/program.h"
+#include "tests/program/program_run.h"
+#include "tests/program/stored_file.h"
+#include "tests/program/three_participants.h"
+#include "tests/runtime/scratch_system.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sys/stat.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using programtest::Answers;
+using programtest::kFileHead;
+using programtest::ProgramRun;
+using programtest::questionnaireKeys;
+using programtest::readFile;
+using programtest::record;
+
+const Answers kDora { "Dora", "Eck", "1990", "6", "15", "1", "2", "1", "170", "60", "2", "3", "4",
+                      std::string(38, '2'), "001" };
+const std::string kDoraName = "Dora Eck";
+
+bool onScreen(const ProgramRun& run, const std::string& text)
+{
+    return run.screen().find(text) != std::string::npos;
+}
+
+std::string twentyParticipants()
+{
+    std::string content = kFileHead;
+    for (int i = 1; i <= 20; ++i)
+        content += record(i, "Gast Nummer" + std::to_string(i), three::kAnnaAnswers);
+    return content;
+}
+
+std::string withLineEnds(const std::string& text, const std::string& ends)
+{
+    std::string out;
+    for (const char c : text)
+        out += c == '\r' ? ends : std::string(1, c);
+    return out;
+}
+
+unsigned modeOf(const fs::path& path)
+{
+    struct stat info {};
+    ::stat(path.c_str(), &info);
+    return info.st_mode & 07777;
+}
+
+std::vector<fs::path> copiesIn(const fs::path& folder)
+{
+    std::vector<fs::path> copies;
+    for (const auto& entry : fs::directory_iterator(folder))
+        if (entry.path().filename().string().find("-Kopie-") != std::string::npos)
+            copies.push_back(entry.path());
+    return copies;
+}
+
+// Each run is a program of its own, as the process-wide state demands.
+class EditedFiles : public testing::TestWithParam<std::pair<const char*, std::string>> { };
+
+TEST_P(EditedFiles, ReadCompletelyAndSavedBackInTheStoredForm)
+{
+    programtest::TempFolder folder;
+    const std::string original = GetParam().second;
+    programtest::writeFile(folder.file(), original);
+    ProgramRun run(folder.file(), folder.path.string());
+    ASSERT_TRUE(run.settle());
+    EXPECT_FALSE(onScreen(run, "Achtung")) << run.screen();
+    run.type("\r\r" + questionnaireKeys(kDora) + "n");
+    ASSERT_TRUE(run.settle());
+    EXPECT_TRUE(onScreen(run, "Bitte den 22. Teilnehmer eingeben.")) << run.screen();
+    EXPECT_EQ(readFile(folder.file()), twentyParticipants() + record(21, kDoraName, programtest::answersOf(kDora)));
+    EXPECT_TRUE(copiesIn(folder.path).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LineEnds, EditedFiles,
+    testing::Values(std::pair<const char*, std::string> { "CRLF", withLineEnds(twentyParticipants(), "\r\n") },
+                    std::pair<const char*, std::string> { "LF", withLineEnds(twentyParticipants(), "\n") },
+                    std::pair<const char*, std::string> { "BOM", "\xEF\xBB\xBF" + withLineEnds(twentyParticipants(), "\r\n") }),
+    [](const auto& info) { return std::string(info.param.first); });
+
+TEST(DamagedFile, IsCopiedFirstAndTheFirstScreenSaysWhatWasWrong)
+{
+    programtest::TempFolder folder;
+    // A Latin-1 name from an old editor, a line nobody can read, and a record cut short at the end.
+    const std::string damaged = kFileHead + record(1, "J\xF6rg M\xFCller", three::kAnnaAnswers)
+        + "Notiz: bitte nicht l\xF6schen\r" + record(2, three::kBerndName, three::kBerndAnswers)
+        + "R3\r f0        S:Carl Dorn\r";
+    programtest::writeFile(folder.file(), damaged);
+    ProgramRun run(folder.file(), folder.path.string());
+    ASSERT_TRUE(run.settle());
+    EXPECT_TRUE(onScreen(run, "Achtung: Die Datendatei war nicht ganz lesbar: 1 unlesbare Zeile (ab Zeile 7)"))
+        << run.screen();
+    EXPECT_TRUE(onScreen(run, "1 unvollständiger Eintrag")) << run.screen();
+    EXPECT_TRUE(onScreen(run, "1 Text nicht in UTF-8 (als Latin-1 gelesen)")) << run.screen();
+    EXPECT_TRUE(onScreen(run, "Gelesen: 12 Zeilen, 3 Einträge.")) << run.screen();
+
+    const auto copies = copiesIn(folder.path);
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_EQ(readFile(copies[0].string()), damaged);
+    EXPECT_EQ(modeOf(copies[0]), 0600u);
+    EXPECT_TRUE(onScreen(run, "Kopie der Datei, wie sie war: ")) << run.screen();
+
+    run.type("L");
+    ASSERT_TRUE(run.settle());
+    EXPECT_TRUE(onScreen(run, "Jörg Müller")) << run.screen();
+    EXPECT_TRUE(onScreen(run, "Carl Dorn")) << run.screen();
+
+    // The save goes on with what could be read, and the copy stays as it was.
+    run.type("\r\r" + questionnaireKeys(kDora) + "n");
+    ASSERT_TRUE(run.settle());
+    const std::string saved = readFile(folder.file());
+    EXPECT_NE(saved.find("Jörg Müller"), std::string::npos);
+    EXPECT_NE(saved.find(three::kBerndName), std::string::npos);
+    EXPECT_NE(saved.find(kDoraName), std::string::npos);
+    EXPECT_EQ(copiesIn(folder.path).size(), 1u);
+    EXPECT_EQ(readFile(copies[0].string()), damaged);
+}
+
+TEST(FullDisk, GoingOnKeepsTheParticipantAndTheEvaluationSavesItFirst)
+{
+    if (!scratch::isRoot())
+        GTEST_SKIP() << "mounting the small disk needs root";
+    programtest::TempFolder folder;
+    const fs::path diskPath = folder.path / "disk";
+    auto disk = scratch::smallDisk(diskPath.string(), 32);
+    ASSERT_TRUE(disk->mounted);
+    const std::string data = (diskPath / "Kennenlernen-Daten.txt").string();
+    const std::string stored = kFileHead + record(1, three::kAnnaName, three::kAnnaAnswers);
+    programtest::writeFile(data, stored);
+    // Fill the disk to the last byte.
+    {
+        std::ofstream filler(diskPath / "voll", std::ios::binary);
+        const std::string block(4096, 'f');
+        while (filler.write(block.data(), static_cast<std::streamsize>(block.size())))
+            filler.flush();
+    }
+
+    ProgramRun run(data, folder.path.string());
+    ASSERT_TRUE(run.settle());
+    run.type("\r\r" + questionnaireKeys(kDora) + "n");
+    ASSERT_TRUE(run.settle());
+    EXPECT_TRUE(onScreen(run, "Grund: Auf dem Datenträger ist kein Platz mehr frei.")) << run.screen();
+    EXPECT_EQ(readFile(data), stored);
+
+    run.type("o");
+    ASSERT_TRUE(run.settle());
+    EXPECT_TRUE(onScreen(run, "Bitte den 3. Teilnehmer eingeben.")) << run.screen();
+    EXPECT_EQ(unsavedParticipants(), std::vector<std::string> { kDoraName });
+
+    // The disk has room again; Esc saves before it evaluates.
+    fs::remove(diskPath / "voll");
+    run.type("\x1b");
+    ASSERT_TRUE(run.settle());
+    EXPECT_TRUE(onScreen(run, "Auswertung für " + kDoraName)) << run.screen();
+    EXPECT_EQ(readFile(data), stored + record(2, kDoraName, programtest::answersOf(kDora)));
+    EXPECT_TRUE(unsavedParticipants().empty());
+    disk->unmount();
+}
+
+TEST(ProgramEnd, UnsavedParticipantsAreSavedOrGoToAnEmergencyCopy)
+{
+    programtest::TempFolder folder;
+    ::setenv("XDG_DATA_HOME", (folder.path / "xdg").c_str(), 1);
+    const fs::path missing = folder.path / "fehlt";
+    DataFilePath = (missing / "Kennenlernen-Daten.txt").string();
+    openDataFile(DataFilePath);
+    bool isNew = false;
+    rememberParticipant(kDoraName, programtest::answersOf(kDora), isNew);
+    EXPECT_TRUE(isNew);
+    EXPECT_FALSE(saveBeforeQuit());
+    EXPECT_EQ(unsavedParticipants(), std::vector<std::string> { kDoraName });
+
+    const std::string emergency = writeEmergencyCopy();
+    ASSERT_FALSE(emergency.empty());
+    EXPECT_EQ(fs::path(emergency).parent_path(), folder.path / "xdg" / "kennenlernen");
+    EXPECT_NE(fs::path(emergency).filename().string().find("Kennenlernen-Daten-Notfall-"), std::string::npos);
+    EXPECT_EQ(modeOf(emergency), 0600u);
+    EXPECT_EQ(readFile(emergency), kFileHead + record(1, kDoraName, programtest::answersOf(kDora)));
+
+    fs::create_directory(missing);
+    EXPECT_TRUE(saveBeforeQuit());
+    EXPECT_TRUE(unsavedParticipants().empty());
+    EXPECT_EQ(readFile(DataFilePath), kFileHead + record(1, kDoraName, programtest::answersOf(kDora)));
+}
+
+TEST(ReadOnlyOriginal, IsLoadedAndTheSavesGoToTheUserDataFolder)
+{
+    if (!scratch::isRoot())
+        GTEST_SKIP() << "the read-only mount needs root";
+    programtest::TempFolder folder;
+    const fs::path install = folder.path / "install";
+    fs::create_directories(install / "Kennenlernen.app");
+    const std::string stored = kFileHead + record(1, three::kAnnaName, three::kAnnaAnswers);
+    programtest::writeFile((install / "Kennenlernen-Daten.txt").string(), stored);
+    auto view = scratch::readOnlyView(install.string(), (folder.path / "ro").string());
+    ASSERT_TRUE(view->mounted);
+    ::setenv("XDG_DATA_HOME", (folder.path / "xdg").c_str(), 1);
+
+    const DataFilePlace place = dataFilePlace("", (folder.path / "ro" / "Kennenlernen.app").string());
+    EXPECT_TRUE(place.Relocated);
+    EXPECT_EQ(place.ReadOnlyOriginal, (folder.path / "ro" / "Kennenlernen-Daten.txt").string());
+    EXPECT_EQ(place.Path, (folder.path / "xdg" / "kennenlernen" / "Kennenlernen-Daten.txt").string());
+
+    DataFilePath = place.Path;
+    openDataFile(place.loadPath());
+    EXPECT_EQ(participantCount(), 1);
+    bool isNew = false;
+    rememberParticipant(kDoraName, programtest::answersOf(kDora), isNew);
+    ASSERT_TRUE(saveDataFile().Saved);
+    EXPECT_EQ(readFile(place.Path), stored + record(2, kDoraName, programtest::answersOf(kDora)));
+    EXPECT_EQ(readFile((install / "Kennenlernen-Daten.txt").string()), stored);
+
+    // Once the user's data folder has the file, it is the one read.
+    EXPECT_TRUE(dataFilePlace("", (folder.path / "ro" / "Kennenlernen.app").string()).ReadOnlyOriginal.empty());
+    view->unmount();
+}
+
+TEST(FirstScreen, ADataFileOthersCanReadIsPointedOut)
+{
+    programtest::TempFolder folder;
+    programtest::writeFile(folder.file(), kFileHead + record(1, three::kAnnaName, three::kAnnaAnswers));
+    fs::permissions(folder.file(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read
+                                       | fs::perms::others_read);
+    ProgramRun run(folder.file(), folder.path.string());
+    ASSERT_TRUE(run.settle());
+    EXPECT_TRUE(onScreen(run, "Hinweis: Andere Benutzer können die Datendatei lesen (Rechte 0644).")) << run.screen();
+    EXPECT_FALSE(onScreen(run, "den Ordner der Datendatei")) << run.screen();
+    // The mode is the operator's to change.
+    EXPECT_EQ(modeOf(folder.file()), 0644u);
+}
+
+} // namespace

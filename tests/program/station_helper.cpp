@@ -1,0 +1,50 @@
+// A second entry station without a screen, for the tests of several stations on one data file:
+//   station_helper FILE NAME-PREFIX COUNT   saves COUNT participants "PREFIX 1" … one save each,
+//                                           numbered on from the participants already stored;
+//                                           COUNT 0 goes on until the process is killed
+//   station_helper FILE --hold              announces itself as a station and waits to be killed
+// Both say "ready" on standard output once they have opened the file. Exits 0 when every save worked.
+#include "app/program/datafile_access.h"
+#include "app/program/program.h"
+#include "toolbox/runtime/filelock.h"
+#include "toolbox/runtime/log.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+
+int main(int argc, char** argv)
+{
+    if (argc != 4 && argc != 3)
+        return 2;
+    LogLevel = 0;
+    DataFilePath = argv[1];
+    const std::string prefix = argv[2];
+    if (prefix == "--hold") {
+        announcePresence(DataFilePath);
+        std::puts("ready");
+        std::fflush(stdout);
+        for (;;)
+            ::pause();
+    }
+    openDataFile(DataFilePath);
+    std::puts("ready");
+    std::fflush(stdout);
+    const long count = std::strtol(argv[3], nullptr, 10);
+    const std::string answers = "1985040312116805923433333333333333333333333333333333333333011";
+    std::int64_t number = 0;
+    for (const Participant& participant : currentParticipants())
+        if (participant.Name.rfind(prefix + " ", 0) == 0)
+            number = std::max<std::int64_t>(number, std::strtoll(participant.Name.c_str() + prefix.size() + 1, nullptr, 10));
+    for (long i = 0; count == 0 || i < count; ++i) {
+        bool isNew = false;
+        rememberParticipant(prefix + " " + std::to_string(++number), answers, isNew);
+        const SaveOutcome outcome = saveDataFile();
+        if (!outcome.Saved) {
+            std::fprintf(stderr, "station_helper: %s\n", outcome.Reason.c_str());
+            return 1;
+        }
+    }
+    return 0;
+}

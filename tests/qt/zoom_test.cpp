@@ -1,0 +1,430 @@
+// The zoom of the graphic windows: the fitting and scaling rules for screens and pixel ratios, and the
+// real windows of the interface files on the offscreen screen (800 × 600, smaller than window 0):
+// fit at start, letterbox, the zoom keys, clicks mapped back to image pixels, remembered states.
+#include "app/shell/app_delegate.h"
+#include "platform/qt/graphic_view.h"
+#include "platform/qt/qt_backend.h"
+#include "platform/qt/zoom.h"
+#include "qt_support.h"
+#include "toolbox/events/events.h"
+#include "toolbox/input/mouse.h"
+#include "toolbox/render/image.h"
+#include "toolbox/runtime/startup.h"
+#include "toolbox/windows/memory.h"
+#include "toolbox/windows/placement.h"
+
+#include <QKeyEvent>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using platform::qt::GraphicView;
+using platform::qt::QtBackend;
+using Zoom = platform::qt::QtBackend::ZoomCommand;
+
+namespace {
+
+// Window 0 of the program: 1280 × 800 pixels in a 16-pixel border, under a 24-pixel menu bar.
+const QSizeF kContent(1312, 832);
+const QRectF kView(16, 16, 1280, 800);
+constexpr int kStrip = 24;
+
+TEST(ZoomRules, ScreensAndPixelRatiosGiveZoomFrameImageAndLetterbox)
+{
+    struct Case {
+        const char* screen;
+        int width, height; // the available area in logical pixels
+        double ratio;
+        QMargins frame;    // the window manager's
+        bool integerOnly;
+        double zoom;
+        QSize window;      // the Qt window: zoomed content and the menu bar
+        QRect content;     // image and border in device pixels; the rest is letterbox
+        QRect image;
+    };
+    const Case cases[] = {
+        { "1366x768", 1366, 768, 1, {}, false, 0.89, QSize(1168, 764), QRect(0, 0, 1167, 740), QRect(14, 14, 1138, 712) },
+        { "1366x768 with a frame", 1366, 768, 1, { 1, 30, 1, 1 }, false, 0.85, QSize(1115, 731), QRect(0, 0, 1115, 707),
+          QRect(14, 14, 1088, 680) },
+        { "1024x600", 1024, 600, 1, {}, false, 0.69, QSize(905, 598), QRect(0, 0, 905, 574), QRect(11, 11, 883, 552) },
+        { "1280x800", 1280, 800, 1, {}, false, 0.93, QSize(1220, 798), QRect(0, 0, 1220, 774), QRect(15, 15, 1190, 744) },
+        { "2560x1600 at 2", 1280, 800, 2, {}, false, 0.93, QSize(1220, 798), QRect(0, 0, 2440, 1547),
+          QRect(30, 30, 2380, 1488) },
+        { "1920x1200", 1920, 1200, 1, {}, false, 1, QSize(1312, 856), QRect(0, 0, 1312, 832), QRect(16, 16, 1280, 800) },
+        { "1920x1080 at 1.25", 1536, 864, 1.25, {}, false, 1, QSize(1312, 856), QRect(0, 0, 1640, 1040),
+          QRect(20, 20, 1600, 1000) },
+        { "1920x1080 at 1.25, whole factors", 1536, 864, 1.25, {}, true, 1, QSize(1312, 856), QRect(164, 104, 1312, 832),
+          QRect(180, 120, 1280, 800) },
+        { "2880x1800 at 1.5", 1920, 1200, 1.5, {}, false, 1, QSize(1312, 856), QRect(0, 0, 1968, 1248),
+          QRect(24, 24, 1920, 1200) },
+        { "2880x1800 at 1.5, whole factors", 1920, 1200, 1.5, {}, true, 1, QSize(1312, 856), QRect(328, 208, 1312, 832),
+          QRect(344, 224, 1280, 800) },
+        { "3840x2160 at 2", 1920, 1080, 2, {}, false, 1, QSize(1312, 856), QRect(0, 0, 2624, 1664),
+          QRect(32, 32, 2560, 1600) },
+    };
+    for (const auto& c : cases) {
+        const QRect available(0, 0, c.width, c.height);
+        const double zoom = platform::qt::fitZoom(kContent, kStrip, c.frame, available, 1.0);
+        EXPECT_DOUBLE_EQ(zoom, c.zoom) << c.screen;
+        const QSize window(int(std::lround(kContent.width() * zoom)), int(std::lround(kContent.height() * zoom)) + kStrip);
+        EXPECT_EQ(window, c.window) << c.screen;
+        // Menu bar and frame included, the window lies wholly on the screen.
+        const QRect placed = platform::qt::placedOnScreen(QRect(QPoint(27, -42), window), c.frame, available);
+        EXPECT_EQ(placed.size(), window) << c.screen;
+        EXPECT_TRUE(available.contains(placed.marginsAdded(c.frame))) << c.screen;
+
+        const auto layout = platform::qt::imageLayout(QSize(window.width(), window.height() - kStrip), c.ratio,
+                                                      kContent, kView, c.integerOnly);
+        EXPECT_EQ(layout.content, c.content) << c.screen;
+        EXPECT_EQ(layout.image, c.image) << c.screen;
+        // The aspect ratio within a pixel, and the letterbox shared evenly.
+        EXPECT_NEAR(layout.image.width() / 1.6, layout.image.height(), 1.0) << c.screen;
+        const int areaWidth = int(std::floor(window.width() * c.ratio + 1e-6));
+        EXPECT_LE(std::abs(layout.content.left() - (areaWidth - layout.content.right() - 1)), 1) << c.screen;
+        if (c.integerOnly) {
+            EXPECT_EQ(layout.scale, std::floor(layout.scale)) << c.screen;
+        }
+    }
+}
+
+TEST(ZoomRules, StepsAndPlacement)
+{
+    EXPECT_DOUBLE_EQ(platform::qt::zoomStep(1, 1), 1.25);
+    EXPECT_DOUBLE_EQ(platform::qt::zoomStep(1, -1), 0.9);
+    EXPECT_DOUBLE_EQ(platform::qt::zoomStep(0.89, 1), 0.9);
+    EXPECT_DOUBLE_EQ(platform::qt::zoomStep(0.89, -1), 0.8);
+    EXPECT_DOUBLE_EQ(platform::qt::zoomStep(platform::qt::kLargestZoom, 1), platform::qt::kLargestZoom);
+    EXPECT_DOUBLE_EQ(platform::qt::zoomStep(platform::qt::kSmallestZoom, -1), platform::qt::kSmallestZoom);
+    // Too large for the screen: shrunk to it and put at its top left corner.
+    const QRect screen(1366, 0, 1024, 768); // a second screen right of the first
+    EXPECT_EQ(platform::qt::placedOnScreen(QRect(1300, 700, 2000, 1000), {}, screen), screen);
+    EXPECT_EQ(platform::qt::placedOnScreen(QRect(2000, 600, 500, 300), { 2, 20, 2, 2 }, screen),
+              QRect(1366 + 1024 - 2 - 500, 768 - 2 - 300, 500, 300));
+}
+
+// Window points of a press: the border's points lie outside the view, the letterbox's beyond them.
+TEST(ZoomRules, PositionsMapToWholeWindowPoints)
+{
+    const auto layout = platform::qt::imageLayout(QSize(1312 * 2, 832 * 2), 1, kContent, kView, false); // zoom 2
+    struct Case {
+        QPointF position;
+        QPointF point;
+    };
+    const Case cases[] = {
+        { { 32, 32 }, { 16, 816 } },         // the top-left pixel's first device pixel
+        { { 33.9, 33.9 }, { 16, 816 } },     // and its last
+        { { 34, 34 }, { 17, 815 } },
+        { { 2591.5, 1631.5 }, { 1295, 17 } }, // the bottom-right pixel
+        { { 10, 200 }, { 5, 732 } },          // the left border
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(platform::qt::windowPoint(layout, 1, kContent, kView, c.position), c.point)
+            << c.position.x() << "," << c.position.y();
+}
+
+class ZoomedWindowTest : public ::testing::Test {
+protected:
+    ZoomedWindowTest()
+    {
+        qtApplication();
+        platform::setBackend(&backend);
+        delegate.loadInterface();
+        backend.setViewClient(t_ViewClient());
+        TitleBarHeight = delegate.measureTitleBarHeight();
+        available = QGuiApplication::primaryScreen()->availableGeometry();
+    }
+    ~ZoomedWindowTest() override { platform::setBackend(nullptr); }
+
+    // Window 0 as the program opens it: 1280 × 800, centred and in front.
+    void openProgramWindow()
+    {
+        runOnWorker([] {
+            t_InitMemory();
+            t_InitWindow(0, 24, false, 1280, 800, 16, 16, t_Font {}, true);
+            t_WindowCenter(0);
+            t_WindowFront(0);
+        });
+        ASSERT_TRUE(serveUntil([&] { return backend.window(0)->isVisible(); }));
+    }
+
+    // A press at a position of the view (logical pixels), with the event the toolbox queued for it.
+    t_Event clickAt(const QPointF& position, Qt::MouseButton button = Qt::LeftButton)
+    {
+        MouseEventQueue.clear();
+        QWidget* view = delegate.t_View00;
+        QMouseEvent press(QEvent::MouseButtonPress, position, view->mapToGlobal(position), button, button,
+                          Qt::NoModifier);
+        QCoreApplication::sendEvent(view, &press);
+        return MouseEventQueue.newest().value_or(t_Event {});
+    }
+
+    // The view position of the centre of image pixel (column, row); -1 and the width or height for
+    // the middle of the border on that side.
+    QPointF centreOf(double column, double row) const
+    {
+        const auto layout = delegate.t_View00->imageLayout();
+        const double ratio = delegate.t_View00->devicePixelRatioF();
+        const double scale = layout.image.width() / 1280.0;
+        auto along = [&](double at, int origin, int size, int length) {
+            if (at < 0)
+                return (origin - 8 * scale) / ratio;
+            if (at >= length)
+                return (origin + size + 8 * scale) / ratio;
+            return (origin + (at + 0.5) * scale) / ratio;
+        };
+        return QPointF(along(column, layout.image.x(), layout.image.width(), 1280),
+                       along(row, layout.image.y(), layout.image.height(), 800))
+            - QPointF(delegate.t_View00->pos());
+    }
+
+    void sendKey(Qt::Key key, Qt::KeyboardModifiers modifiers, const QString& text = {})
+    {
+        QKeyEvent event(QEvent::KeyPress, key, modifiers, text);
+        QCoreApplication::sendEvent(delegate.t_View00, &event);
+    }
+
+    // The frame in Qt's terms, with the menu bar: it must lie on the screen.
+    QRect windowGeometry() { return backend.window(0)->geometry(); }
+
+    platform::qt::QtBackend backend;
+    AppDelegate delegate { backend };
+    QRect available;
+};
+
+TEST_F(ZoomedWindowTest, OpensWhollyOnTheScreenAtTheLargestZoomThatFits)
+{
+    openProgramWindow();
+    const double strip = platform::qt::titleHeightOf(*backend.window(0));
+    const double expected = std::floor(std::min({ 1.0, available.width() / 1312.0,
+                                                  (available.height() - strip) / 832.0 }) * 100) / 100;
+    EXPECT_DOUBLE_EQ(backend.windowZoom(0), expected);
+    EXPECT_LT(expected, 1.0); // the offscreen screen is smaller than the window
+    EXPECT_TRUE(available.contains(windowGeometry())) << windowGeometry().x() << "," << windowGeometry().y();
+    // The toolbox's geometry is its own, unscaled.
+    std::int64_t contentWidth = 0, frameHeight = 0, top = 0;
+    runOnWorker([&] {
+        contentWidth = t_WindowPos(0, 10);
+        frameHeight = t_WindowPos(0, 12);
+        top = t_WindowPos(0, 14);
+    });
+    EXPECT_EQ(contentWidth, 1312);
+    EXPECT_EQ(frameHeight, 832 + TitleBarHeight.load());
+    EXPECT_EQ(top, windowGeometry().y());
+    // The image is whole, at its aspect ratio.
+    const auto layout = delegate.t_View00->imageLayout();
+    EXPECT_NEAR(layout.image.width(), 1280 * expected, 1);
+    EXPECT_NEAR(layout.image.height(), 800 * expected, 1);
+}
+
+TEST_F(ZoomedWindowTest, ClicksReportTheImagePixelUnderTheMouse)
+{
+    openProgramWindow();
+    struct Case {
+        const char* where;
+        double column, row;
+        std::int64_t clickX, clickY;
+    };
+    const Case cases[] = {
+        { "top-left pixel", 0, 0, 0, 0 },
+        { "bottom-right pixel", 1279, 799, 1279, 799 },
+        { "centre", 640, 400, 640, 400 },
+        { "left border", -1, 100, -1, 100 },
+        { "right border", 1280, 100, -2, 100 },
+        { "top border", 300, -1, 300, -1 },
+        { "bottom border", 300, 800, 300, -2 },
+    };
+    // At the fitted zoom, a zoom of 1 on a larger window, and enlarged by hand to twice the size.
+    for (double zoom : { 0.0, 1.0, 2.0 }) {
+        if (zoom > 0)
+            backend.window(0)->resize(int(1312 * zoom), int(832 * zoom) + platform::qt::titleHeightOf(*backend.window(0)));
+        for (const auto& c : cases) {
+            const t_Event e = clickAt(centreOf(c.column, c.row));
+            EXPECT_EQ(e.Kind, 2) << c.where;
+            EXPECT_EQ(e.ClickX, c.clickX) << c.where << " at zoom " << zoom;
+            EXPECT_EQ(e.ClickY, c.clickY) << c.where << " at zoom " << zoom;
+            // Window coordinates: the image lies at (16, 16) of the 1312 × 832 content area, y up.
+            if (c.clickX >= 0) {
+                EXPECT_EQ(e.WindowX, 16 + c.clickX) << c.where;
+            }
+            if (c.clickY >= 0) {
+                EXPECT_EQ(e.WindowY, 816 - c.clickY) << c.where;
+            }
+        }
+    }
+}
+
+TEST_F(ZoomedWindowTest, ResizedWindowLetterboxesTheImageInTheBorderColour)
+{
+    openProgramWindow();
+    runOnWorker([] { t_ColorBorder(0, 9); });
+    const QColor border = delegate.t_View00->parentWidget()->palette().color(QPalette::Window);
+    QMainWindow* window = backend.window(0);
+    const int strip = platform::qt::titleHeightOf(*window);
+    for (const QSize area : { QSize(700, 300), QSize(400, 500) }) {
+        window->resize(area.width(), area.height() + strip);
+        ASSERT_TRUE(serveUntil([&] { return window->centralWidget()->size() == area; }));
+        const auto layout = delegate.t_View00->imageLayout();
+        EXPECT_NEAR(layout.content.width() / double(layout.content.height()), 1312.0 / 832, 0.01);
+        EXPECT_TRUE(layout.content.width() == area.width() || layout.content.height() == area.height());
+        EXPECT_EQ(delegate.t_View00->geometry(), layout.viewGeometry);
+        // The letterbox is the content area, drawn in the border colour.
+        const QImage shown = window->centralWidget()->grab().toImage();
+        const QPoint outside = layout.content.width() < area.width() ? QPoint(2, area.height() / 2)
+                                                                     : QPoint(area.width() / 2, 2);
+        EXPECT_EQ(shown.pixelColor(outside), border) << area.width() << "x" << area.height();
+        // The zoom is now the one the user chose.
+        EXPECT_NEAR(backend.windowZoom(0), layout.scale, 0.001);
+    }
+}
+
+TEST_F(ZoomedWindowTest, ZoomKeysAndFullScreenChangeTheWindowButNeitherThePointsNorTheKeys)
+{
+    openProgramWindow();
+    const double fitted = backend.windowZoom(0);
+    auto frame = [] {
+        std::vector<std::int64_t> answers;
+        runOnWorker([&] {
+            for (std::int64_t selector : { 8, 9, 10, 11, 12 })
+                answers.push_back(t_WindowPos(0, selector));
+        });
+        return answers;
+    };
+    const auto before = frame();
+    KeyEventQueue.clear();
+
+    sendKey(Qt::Key_Minus, Qt::ControlModifier, QStringLiteral("-"));
+    const double smaller = backend.windowZoom(0);
+    EXPECT_LT(smaller, fitted);
+    sendKey(Qt::Key_Plus, Qt::ControlModifier, QStringLiteral("+"));
+    EXPECT_DOUBLE_EQ(backend.windowZoom(0), fitted);
+    // No larger than the screen allows.
+    sendKey(Qt::Key_Plus, Qt::ControlModifier, QStringLiteral("+"));
+    EXPECT_DOUBLE_EQ(backend.windowZoom(0), fitted);
+    EXPECT_TRUE(available.contains(windowGeometry()));
+    // Ctrl++ as it also comes on a German keyboard: Shift++ (which is *) and the keypad's +; the
+    // keypad's - as well.
+    sendKey(Qt::Key_Minus, Qt::ControlModifier | Qt::KeypadModifier, QStringLiteral("-"));
+    EXPECT_DOUBLE_EQ(backend.windowZoom(0), smaller);
+    sendKey(Qt::Key_Asterisk, Qt::ControlModifier | Qt::ShiftModifier, QStringLiteral("*"));
+    EXPECT_DOUBLE_EQ(backend.windowZoom(0), fitted);
+    sendKey(Qt::Key_Minus, Qt::ControlModifier, QStringLiteral("-"));
+    sendKey(Qt::Key_Plus, Qt::ControlModifier | Qt::KeypadModifier, QStringLiteral("+"));
+    EXPECT_DOUBLE_EQ(backend.windowZoom(0), fitted);
+    sendKey(Qt::Key_Minus, Qt::ControlModifier, QStringLiteral("-"));
+    sendKey(Qt::Key_0, Qt::ControlModifier, QStringLiteral("0"));
+    EXPECT_DOUBLE_EQ(backend.windowZoom(0), fitted); // the start size
+
+    sendKey(Qt::Key_F11, Qt::NoModifier);
+    EXPECT_TRUE(backend.windowFullScreen(0));
+    EXPECT_TRUE(backend.window(0)->windowState() & Qt::WindowFullScreen);
+    EXPECT_TRUE(backend.window(0)->menuBar()->isHidden());
+    const auto layout = delegate.t_View00->imageLayout();
+    EXPECT_NEAR(layout.image.width() / double(layout.image.height()), 1.6, 0.01);
+    EXPECT_GT(layout.image.width(), 1280 * fitted); // enlarged, rows and columns kept
+    EXPECT_EQ(frame(), before);
+    sendKey(Qt::Key_F11, Qt::NoModifier);
+    EXPECT_FALSE(backend.windowFullScreen(0));
+    EXPECT_FALSE(backend.window(0)->menuBar()->isHidden());
+    EXPECT_DOUBLE_EQ(backend.windowZoom(0), fitted);
+
+    EXPECT_EQ(frame(), before);
+    EXPECT_TRUE(KeyEventQueue.empty()); // none of them reached the program
+    sendKey(Qt::Key_0, Qt::NoModifier, QStringLiteral("0"));
+    sendKey(Qt::Key_Plus, Qt::NoModifier, QStringLiteral("+"));
+    EXPECT_EQ(KeyEventQueue.size(), 2u); // without Control they are the program's
+}
+
+TEST_F(ZoomedWindowTest, WholeFactorsGiveEvenSharpColumnsAtEveryPixelRatio)
+{
+    openProgramWindow();
+    // Columns alternately black and white, so that every column's width can be seen.
+    runOnWorker([] {
+        ScreenLock lock(screenMutex());
+        const t_Window& entry = WindowTable[0];
+        for (std::int64_t row = 0; row < entry.Height; ++row)
+            for (std::int64_t column = 0; column < entry.Width; ++column)
+                for (int byte = 0; byte < 3; ++byte)
+                    VideoMemory[static_cast<std::size_t>(entry.MemoryStart + (row * entry.Width + column) * 3 + byte)]
+                        = column % 2 ? 0xFF : 0x00;
+    });
+    QMainWindow* window = backend.window(0);
+    backend.setIntegerZoom(true);
+    window->resize(1312 * 2 + 40, 832 * 2 + platform::qt::titleHeightOf(*window));
+    GraphicView& view = *delegate.t_View00;
+    for (double ratio : { 1.0, 1.25, 1.5, 2.0 }) {
+        QImage painted(int(view.width() * ratio), int(view.height() * ratio), QImage::Format_RGB32);
+        painted.setDevicePixelRatio(ratio);
+        painted.fill(Qt::magenta);
+        view.render(&painted);
+        const int row = painted.height() / 2;
+        // Runs of equal colour along a row, leaving out the view's edges.
+        std::vector<int> runs { 1 };
+        for (int x = 1; x < painted.width(); ++x) {
+            if (painted.pixel(x, row) == painted.pixel(x - 1, row))
+                ++runs.back();
+            else
+                runs.push_back(1);
+        }
+        ASSERT_GT(runs.size(), 1000u) << ratio;
+        const int factor = runs[runs.size() / 2];
+        EXPECT_EQ(factor, int(std::floor(2 * ratio))) << ratio;
+        for (std::size_t i = 2; i + 2 < runs.size(); ++i)
+            ASSERT_EQ(runs[i], factor) << "ratio " << ratio << ", column run " << i;
+        for (int x = 0; x < painted.width(); ++x)
+            ASSERT_NE(painted.pixel(x, row), QColor(Qt::magenta).rgb()) << "unpainted at " << x << ", ratio " << ratio;
+    }
+}
+
+TEST_F(ZoomedWindowTest, ZoomAndFullScreenAreRememberedUnlessTheyNoLongerFit)
+{
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("zoom.conf"));
+    {
+        QSettings stored(file, QSettings::IniFormat);
+        stored.setValue(QStringLiteral("graphicWindow0/zoom"), 3.0); // too large for this screen
+        stored.setValue(QStringLiteral("graphicWindow1/zoom"), 0.75);
+        stored.setValue(QStringLiteral("graphicWindow2/fullScreen"), true);
+        stored.setValue(QStringLiteral("integerZoom"), true);
+    }
+    backend.setSettings(std::make_unique<QSettings>(file, QSettings::IniFormat));
+    EXPECT_TRUE(backend.integerZoom());
+    openProgramWindow();
+    runOnWorker([] {
+        t_InitWindow(1, 4, false, 640, 400, 16, 16, t_Font {}, true);
+        t_InitWindow(2, 4, false, 320, 200, 16, 16, t_Font {}, true);
+    });
+    EXPECT_LT(backend.windowZoom(0), 1.0);
+    EXPECT_TRUE(available.contains(windowGeometry()));
+    EXPECT_DOUBLE_EQ(backend.windowZoom(1), 0.75);
+    EXPECT_EQ(backend.window(1)->width(), 672 * 3 / 4);
+    EXPECT_TRUE(backend.windowFullScreen(2));
+    EXPECT_FALSE(backend.windowFullScreen(1));
+
+    sendKey(Qt::Key_Minus, Qt::ControlModifier, QStringLiteral("-"));
+    backend.setIntegerZoom(false);
+    QSettings stored(file, QSettings::IniFormat);
+    EXPECT_DOUBLE_EQ(stored.value(QStringLiteral("graphicWindow0/zoom")).toDouble(), backend.windowZoom(0));
+    EXPECT_FALSE(stored.value(QStringLiteral("integerZoom")).toBool());
+}
+
+TEST_F(ZoomedWindowTest, AuxiliaryWindowsAreKeptOnTheScreen)
+{
+    runOnWorker([] { t_WindowSize(9, -200, -100, 1500, 1000); });
+    const QRect geometry = backend.window(9)->geometry();
+    EXPECT_TRUE(available.contains(geometry)) << geometry.x() << "," << geometry.y() << " " << geometry.width();
+    // The layout of its contents follows its size as before.
+    backend.setWindowVisible(9, true);
+    backend.makeKeyWindow(9);
+    backend.window(9)->resize(600, 400 + int(TitleBarHeight.load()));
+    ASSERT_TRUE(serveUntil([&] { return backend.scrollViewFrame(9).width == 560; }));
+    EXPECT_EQ(backend.scrollViewFrame(9).height, 400 - 40 - 15);
+}
+
+} // namespace
