@@ -5,6 +5,7 @@
 #include "app/shell/command_line.h"
 #include "app/shell/evaluate_command.h"
 #include "platform/qt/qt_backend.h"
+#include "toolbox/windows/memory.h"
 
 #include <QApplication>
 #include <QSettings>
@@ -60,6 +61,18 @@ int main(int argc, char** argv)
     if (const auto exitCode = handleEarlyOptions(argc, argv))
         return *exitCode;
     reportDisplayFailureInGerman();
+    // Qt paints widgets unscaled below a device pixel ratio of 1 while it scales their geometry, which
+    // crops every window: a scale factor below 1 becomes the graphic windows' start zoom instead.
+    double startZoom = 1;
+    if (const QByteArray factor = qgetenv("QT_SCALE_FACTOR"); !factor.isEmpty()) {
+        bool number = false;
+        const double value = factor.toDouble(&number);
+        if (number && value > 0 && value < 1) {
+            startZoom = value;
+            qunsetenv("QT_SCALE_FACTOR");
+        }
+    }
+    prepareVideoMemory();
     QApplication application(argc, argv);
     restoreMessageHandling();
     application.setApplicationName(QStringLiteral("Kennenlernen"));
@@ -88,6 +101,7 @@ int main(int argc, char** argv)
     // Each graphic window's zoom and fullscreen state, kept between starts.
     backend.setSettings(std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
                                                     QStringLiteral("Kennenlernen"), QStringLiteral("Kennenlernen")));
+    backend.setStartZoom(startZoom);
     platform::setBackend(&backend);
     AppDelegate delegate(backend);
     delegate.loadInterface();

@@ -90,25 +90,6 @@ QPointF GraphicView::windowPointAt(const QPointF& position) const
     return windowPoint(layoutAt(ratio), ratio, g.content, g.view, position + QPointF(pos()));
 }
 
-const QImage& GraphicView::scaledImage(const QImage& image, const QSize& size)
-{
-    const QSize from(m_image.width, m_image.height);
-    if (m_scaled.size() == size && m_scaledFromSize == from && m_scaledFrom == m_image.pixels)
-        return m_scaled;
-    m_scaledFrom = m_image.pixels;
-    m_scaledFromSize = from;
-    if (size.width() <= image.width() && size.height() <= image.height()) {
-        m_scaled = image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    } else {
-        // Sharp, even columns between whole factors: each pixel a block first, then averaged down.
-        const int factor = static_cast<int>(std::ceil(std::max(double(size.width()) / image.width(),
-                                                               double(size.height()) / image.height())));
-        m_scaled = image.scaled(image.size() * factor, Qt::IgnoreAspectRatio, Qt::FastTransformation)
-                       .scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    }
-    return m_scaled;
-}
-
 void GraphicView::paintEvent(QPaintEvent* event)
 {
     const ZoomGeometry g = zoomGeometry();
@@ -146,14 +127,27 @@ void GraphicView::paintEvent(QPaintEvent* event)
     const QRectF drawn(target.x() + drawingRect.x * sx,
                        target.y() + (g.view.height() - drawingRect.y - drawingRect.height) * sy,
                        drawingRect.width * sx, drawingRect.height * sy);
+    m_target = QRectF(drawn.x() / ratio, drawn.y() / ratio, drawn.width() / ratio, drawn.height() / ratio);
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-    if (drawn != QRectF(target) || target.size() == image.size()
-        || (target.width() % image.width() == 0 && target.height() % image.height() == 0)) {
-        // One pixel or a whole number of device pixels per image pixel: nearest neighbour, sharp squares.
+    if (drawn != QRectF(target) || target.size() == image.size()) {
         painter.drawImage(drawn, image);
         return;
     }
-    painter.drawImage(target.topLeft(), scaledImage(image, target.size()));
+    painter.drawImage(target.topLeft(), m_scaler.scale(m_image.pixels.data(), m_image.width, m_image.height, target.size()));
+}
+
+void GraphicView::updateImageRect(const ImageRect& rect)
+{
+    if (m_image.width <= 0 || m_image.height <= 0 || m_target.isEmpty()) {
+        update();
+        return;
+    }
+    const double sx = m_target.width() / m_image.width;
+    const double sy = m_target.height() / m_image.height;
+    // Widened to whole view points, and by two more for the smooth scaling of a zoom between whole
+    // factors, which blends neighbouring pixels.
+    const QRectF mapped(m_target.x() + rect.x * sx, m_target.y() + rect.y * sy, rect.width * sx, rect.height * sy);
+    update(mapped.toAlignedRect().adjusted(-2, -2, 2, 2));
 }
 
 bool GraphicView::event(QEvent* event)

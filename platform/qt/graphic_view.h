@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/platform.h"
+#include "platform/qt/area_scaler.h"
 #include "platform/qt/compose.h"
 #include "platform/qt/zoom.h"
 
@@ -23,6 +24,8 @@ public:
     // The client is owned by the backend and outlives every view.
     void setClient(const ViewClient* client) { m_client = client; }
 
+    // Schedules a repaint of the part of the view that shows these image pixels.
+    void updateImageRect(const ImageRect& rect);
     // Where the view lies in its window: the content area (logical pixels), the toolbox's content size
     // and the view's rectangle in points (y down). The view takes the geometry of its zoomed image.
     void setZoomGeometry(const QSize& area, const QSizeF& content, const QRectF& view, bool integerOnly);
@@ -52,19 +55,14 @@ private:
     };
     ZoomGeometry zoomGeometry() const;
     ImageLayout layoutAt(double ratio) const;
-    // The image at `size` device pixels, sharp: nearest neighbour for whole factors, area-averaged
-    // below 1, and between whole factors enlarged to the next one first, then averaged down.
-    const QImage& scaledImage(const QImage& image, const QSize& size);
 
     int m_number { 0 };
     const ViewClient* m_client { nullptr };
     Image m_image; // kept between paints so its storage is reused
+    QRectF m_target; // where the last paint put the image, in view coordinates
     Composer m_composer; // dead keys and compose sequences typed into this view
     std::optional<ZoomGeometry> m_zoom;
-    // The last scaled image and what it was made from: an unchanged screen is not scaled again.
-    std::vector<std::uint32_t> m_scaledFrom;
-    QSize m_scaledFromSize;
-    QImage m_scaled;
+    AreaScaler m_scaler; // keeps the scaled image: an unchanged screen is not scaled again
 };
 
 // The modifier bits of the toolbox (17 Shift, 18 Control, 19 Option, 20 Command) for Qt's modifiers.

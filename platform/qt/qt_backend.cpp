@@ -431,10 +431,10 @@ void QtBackend::setWindowFrame(int n, const Rect& frame)
         s.logicalTitle = titleHeightOf(*w);
         bool rememberedFullScreen = false;
         if (first) {
-            s.zoom = 1;
+            s.zoom = m_startZoom;
             if (m_settings) {
                 const QString group = QStringLiteral("graphicWindow%1/").arg(n);
-                s.zoom = std::clamp(m_settings->value(group + QStringLiteral("zoom"), 1.0).toDouble(),
+                s.zoom = std::clamp(m_settings->value(group + QStringLiteral("zoom"), m_startZoom).toDouble(),
                                     kSmallestZoom, kLargestZoom);
                 rememberedFullScreen = m_settings->value(group + QStringLiteral("fullScreen"), false).toBool();
             }
@@ -560,7 +560,8 @@ void QtBackend::zoomWindow(int n, ZoomCommand command)
         break;
     case ZoomCommand::Reset:
         setFullScreen(*s, false);
-        applyZoom(*s, fitZoom(logicalContent(*s), titleHeightOf(w), frameMarginsOf(w), availableFor(w.geometry()), 1.0));
+        applyZoom(*s, fitZoom(logicalContent(*s), titleHeightOf(w), frameMarginsOf(w), availableFor(w.geometry()),
+                              m_startZoom));
         break;
     case ZoomCommand::In:
     case ZoomCommand::Out: {
@@ -609,6 +610,11 @@ void QtBackend::setIntegerZoom(bool on)
     remember();
 }
 
+void QtBackend::setStartZoom(double zoom)
+{
+    m_startZoom = std::clamp(zoom, kSmallestZoom, kLargestZoom);
+}
+
 void QtBackend::setSettings(std::unique_ptr<QSettings> settings)
 {
     m_settings = std::move(settings);
@@ -639,6 +645,19 @@ Size QtBackend::screenSize()
         const QScreen* screen = QGuiApplication::primaryScreen();
         return screen ? Size { double(screen->geometry().width()), double(screen->geometry().height()) }
                       : Size {};
+    });
+}
+
+Rect QtBackend::screenFrameOf(int n)
+{
+    return ui([&] {
+        const QMainWindow* w = window(n);
+        // The screen under the window's centre, also right after a move the window system has not
+        // reported back yet.
+        const QScreen* screen = w ? QGuiApplication::screenAt(w->geometry().center()) : nullptr;
+        if (!screen)
+            screen = w ? screenOf(w) : QGuiApplication::primaryScreen();
+        return screen ? toolboxFrame(screen->geometry(), primaryScreenHeight()) : Rect {};
     });
 }
 
@@ -787,6 +806,14 @@ void QtBackend::markViewForDisplay(int n)
     ui([&] {
         if (Slot* s = slot(n); s && n <= 7 && s->view)
             s->view->update();
+    });
+}
+
+void QtBackend::markViewRectForDisplay(int n, const ImageRect& rect)
+{
+    ui([&] {
+        if (Slot* s = slot(n); s && n <= 7 && s->view)
+            s->view->updateImageRect(rect);
     });
 }
 

@@ -69,6 +69,8 @@ public:
     int zoomTarget() const;
     double windowZoom(int window) const; // the window's size over the toolbox's; 0 for none
     bool windowFullScreen(int window) const;
+    // The zoom a window starts at where it fits and none is remembered (1 unless told).
+    void setStartZoom(double zoom);
     // Only whole device pixels per image pixel from a zoom of 1 on.
     void setIntegerZoom(bool on);
     bool integerZoom() const { return m_integerZoom; }
@@ -83,6 +85,7 @@ public:
     Rect windowFrame(int window) override;
     void setWindowFrame(int window, const Rect& frame) override;
     Size screenSize() override;
+    Rect screenFrameOf(int window) override;
     Rect visibleScreenFrame() override;
     void setWindowTitle(int window, const std::string& title) override;
     void setWindowTitleVisible(int window, bool visible) override;
@@ -96,6 +99,7 @@ public:
 
     void setViewClient(ViewClient client) override;
     void markViewForDisplay(int view) override;
+    void markViewRectForDisplay(int view, const ImageRect& rect) override;
     void displayViewNow(int view) override;
     void setViewFrame(int view, const Rect& frame) override;
 
@@ -178,6 +182,7 @@ private:
     std::unique_ptr<QSettings> m_settings;
     QTimer m_rememberLater; // a resize by hand is remembered once the user has let go
     bool m_integerZoom { false };
+    double m_startZoom { 1 };
     QMargins m_knownMargins; // the window manager's frame, once a shown window has told it
 };
 

@@ -1,7 +1,7 @@
 // The real bundle on screens of different sizes: on a 1366 × 768 laptop screen the whole window lies
 // on the screen at a zoom that fits, the screen text stays what it was, clicks report image pixels
 // through the zoom (one per corner and border), resizing and the zoom keys work; fullscreen on
-// 1920 × 1200 and QT_SCALE_FACTOR=2. Screenshots of each go to the e2e output folder.
+// 1920 × 1200, QT_SCALE_FACTOR=2 and 0.85. Screenshots of each go to the e2e output folder.
 #include "xvfb_session.h"
 
 #include <gtest/gtest.h>
@@ -305,6 +305,22 @@ TEST_F(ScreenFit, ScaleFactorTwoFitsTheScreen)
     EXPECT_GT(first.width, 1920 / 2); // not shrunk to the unscaled size either
     session.screenshot(std::string(KL_E2E_OUTPUT_DIR) + "/screen-fit-scale-factor-2.png");
     EXPECT_NE(screenText(session).find("<Esc> für Ende"), std::string::npos);
+}
+
+// Qt would paint widgets unscaled below a factor of 1 and crop them: the factor becomes the zoom.
+TEST_F(ScreenFit, ScaleFactorBelowOneShrinksTheWholeImage)
+{
+    SESSION(session, "1366x768x24");
+    session.setApplicationEnvironment("QT_SCALE_FACTOR", "0.85");
+    start(session);
+    const Geometry first = geometry(session);
+    EXPECT_EQ(first.width, int(std::lround(kContentWidth * 0.85)));
+    EXPECT_LE(first.x + first.width, 1366);
+    EXPECT_LE(first.y + first.height, 768);
+    const int strip = first.height - int(std::lround(kContentHeight * 0.85));
+    screenshotOfWholeImage(session, "screen-fit-scale-factor-0.85.png", first.x, first.y + strip, first.width,
+                           first.height - strip);
+    checkClicks(session, first.x, first.y + strip, first.width, first.height - strip, "at 0.85");
 }
 
 } // namespace

@@ -250,8 +250,6 @@ protected:
     AppDelegate delegate { backend };
 };
 
-// Types the name into the dialog's name field, as a user does: selectFile() leaves a field that
-// has the focus alone, and whether it has it yet depends on the window system.
 mode_t modeOf(const std::string& path)
 {
     struct stat info {};

@@ -2,6 +2,7 @@
 // real windows of the interface files on the offscreen screen (800 × 600, smaller than window 0):
 // fit at start, letterbox, the zoom keys, clicks mapped back to image pixels, remembered states.
 #include "app/shell/app_delegate.h"
+#include "platform/qt/area_scaler.h"
 #include "platform/qt/graphic_view.h"
 #include "platform/qt/qt_backend.h"
 #include "platform/qt/zoom.h"
@@ -13,16 +14,20 @@
 #include "toolbox/windows/memory.h"
 #include "toolbox/windows/placement.h"
 
+#include <QAction>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QScreen>
 #include <QSettings>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 using platform::qt::GraphicView;
@@ -127,6 +132,44 @@ TEST(ZoomRules, PositionsMapToWholeWindowPoints)
     for (const auto& c : cases)
         EXPECT_EQ(platform::qt::windowPoint(layout, 1, kContent, kView, c.position), c.point)
             << c.position.x() << "," << c.position.y();
+}
+
+TEST(ZoomRules, AreaScalingIsSharpEvenAndFollowsOnlyTheChangedRows)
+{
+    constexpr std::uint32_t a = 0xFF000000u, b = 0xFFFFFFFFu, grey = 0xFF808080u;
+    struct Case {
+        const char* what;
+        std::vector<std::uint32_t> source; // one row
+        int width;
+        std::vector<std::uint32_t> expected;
+    };
+    const Case cases[] = {
+        { "whole factor: blocks", { a, b }, 6, { a, a, a, b, b, b } },
+        { "1.5: even columns, one blended between", { a, b }, 3, { a, 0xFF808080u, b } },
+        { "below 1: averaged", { a, b, a, b }, 2, { 0xFF808080u, 0xFF808080u } },
+        { "a flat colour stays exact", { grey, grey, grey, grey, grey }, 3, { grey, grey, grey } },
+    };
+    for (const auto& c : cases) {
+        platform::qt::AreaScaler scaler;
+        const QImage& scaled = scaler.scale(c.source.data(), int(c.source.size()), 1, QSize(c.width, 1));
+        std::vector<std::uint32_t> row(reinterpret_cast<const std::uint32_t*>(scaled.constScanLine(0)),
+                                       reinterpret_cast<const std::uint32_t*>(scaled.constScanLine(0)) + c.width);
+        EXPECT_EQ(row, c.expected) << c.what;
+    }
+    // A screen changed in a few rows comes out as if it were scaled afresh.
+    std::vector<std::uint32_t> screen(64 * 40);
+    for (std::size_t i = 0; i < screen.size(); ++i)
+        screen[i] = 0xFF000000u | std::uint32_t(i * 2654435761u >> 8);
+    for (const QSize size : { QSize(96, 60), QSize(48, 30), QSize(128, 80) }) {
+        platform::qt::AreaScaler kept;
+        kept.scale(screen.data(), 64, 40, size);
+        std::vector<std::uint32_t> changed = screen;
+        for (int x = 0; x < 64; ++x)
+            changed[17 * 64 + x] = 0xFFFF0000u;
+        const QImage incremental = kept.scale(changed.data(), 64, 40, size).copy();
+        platform::qt::AreaScaler fresh;
+        EXPECT_EQ(incremental, fresh.scale(changed.data(), 64, 40, size)) << size.width();
+    }
 }
 
 class ZoomedWindowTest : public ::testing::Test {
@@ -341,6 +384,35 @@ TEST_F(ZoomedWindowTest, ZoomKeysAndFullScreenChangeTheWindowButNeitherThePoints
     EXPECT_EQ(KeyEventQueue.size(), 2u); // without Control they are the program's
 }
 
+TEST_F(ZoomedWindowTest, TheWindowMenuHasTheSameItems)
+{
+    openProgramWindow();
+    auto item = [&](const char* text) -> QAction* {
+        for (QAction* action : delegate.menus()[2]->actions())
+            if (action->text() == QString::fromUtf8(text))
+                return action;
+        ADD_FAILURE() << "no item " << text;
+        return nullptr;
+    };
+    const double fitted = backend.windowZoom(0);
+    item("Verkleinern")->trigger();
+    EXPECT_LT(backend.windowZoom(0), fitted);
+    item("Vergrößern")->trigger();
+    EXPECT_DOUBLE_EQ(backend.windowZoom(0), fitted);
+    item("Verkleinern")->trigger();
+    item("Originalgröße")->trigger();
+    EXPECT_DOUBLE_EQ(backend.windowZoom(0), fitted);
+    item("Vollbild")->trigger();
+    EXPECT_TRUE(backend.windowFullScreen(0));
+    item("Vollbild")->trigger();
+    EXPECT_FALSE(backend.windowFullScreen(0));
+    item("Nur ganzzahlig vergrößern")->trigger();
+    EXPECT_TRUE(backend.integerZoom());
+    // The window menu's own clean-up takes out a "Vollbildmodus" item; these stay.
+    const std::vector<std::string> titles = backend.menuItemTitles("Fenster");
+    EXPECT_NE(std::find(titles.begin(), titles.end(), "Vollbild"), titles.end());
+}
+
 TEST_F(ZoomedWindowTest, WholeFactorsGiveEvenSharpColumnsAtEveryPixelRatio)
 {
     openProgramWindow();
@@ -380,6 +452,34 @@ TEST_F(ZoomedWindowTest, WholeFactorsGiveEvenSharpColumnsAtEveryPixelRatio)
         for (int x = 0; x < painted.width(); ++x)
             ASSERT_NE(painted.pixel(x, row), QColor(Qt::magenta).rgb()) << "unpainted at " << x << ", ratio " << ratio;
     }
+}
+
+// A change the update loop names by its image pixels repaints the part of the zoomed view that shows
+// them, and little more.
+TEST_F(ZoomedWindowTest, AChangedCellRepaintsOnlyItsPartOfTheView)
+{
+    openProgramWindow();
+    GraphicView& view = *delegate.t_View00;
+    struct PaintWatch : QObject {
+        QRegion painted;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::Paint)
+                painted += static_cast<QPaintEvent*>(event)->region();
+            return false;
+        }
+    } watch;
+    view.installEventFilter(&watch);
+    view.repaint(); // the whole view once, so that it knows where its image lies
+    watch.painted = QRegion();
+    // The cell at column 11, line 3 of 16 × 32 pixels.
+    backend.markViewRectForDisplay(0, platform::ImageRect { 160, 64, 16, 32 });
+    ASSERT_TRUE(serveUntil([&] { return !watch.painted.isEmpty(); }));
+    const QRect part = watch.painted.boundingRect();
+    for (const QPointF corner : { centreOf(160, 64), centreOf(175, 64), centreOf(160, 95), centreOf(175, 95) })
+        EXPECT_TRUE(part.contains(corner.toPoint())) << corner.x() << "," << corner.y();
+    EXPECT_LT(part.width() * part.height(), view.width() * view.height() / 100);
+    view.removeEventFilter(&watch);
 }
 
 TEST_F(ZoomedWindowTest, ZoomAndFullScreenAreRememberedUnlessTheyNoLongerFit)
