@@ -331,7 +331,9 @@ bool QtBackend::eventFilter(QObject* watched, QEvent* event)
             default:
                 break;
             }
-        } else if (watched == s.view && event->type() == QEvent::KeyPress) {
+        } else if (event->type() == QEvent::KeyPress && watched == s.view) {
+            // The type first: reading s.view casts it to GraphicView, which a view being destroyed
+            // (it still sends events) no longer is.
             if (const auto command = zoomCommandOf(*static_cast<QKeyEvent*>(event))) {
                 zoomWindow(number, *command);
                 return true;
