@@ -332,8 +332,8 @@ bool QtBackend::eventFilter(QObject* watched, QEvent* event)
                 break;
             }
         } else if (event->type() == QEvent::KeyPress && watched == s.view) {
-            // The type first: a view being destroyed is no GraphicView any more, and comparing it
-            // through its QPointer would cast it to one.
+            // The type first: reading s.view casts it to GraphicView, which a view being destroyed
+            // (it still sends events) no longer is.
             if (const auto command = zoomCommandOf(*static_cast<QKeyEvent*>(event))) {
                 zoomWindow(number, *command);
                 return true;
