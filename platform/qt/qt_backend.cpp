@@ -331,7 +331,8 @@ bool QtBackend::eventFilter(QObject* watched, QEvent* event)
             default:
                 break;
             }
-        } else if (watched == s.view && event->type() == QEvent::KeyPress) {
+        } else if (event->type() == QEvent::KeyPress && watched == s.view) {
+            // The type first: comparing with the view casts it, which a view being destroyed is not.
             if (const auto command = zoomCommandOf(*static_cast<QKeyEvent*>(event))) {
                 zoomWindow(number, *command);
                 return true;
