@@ -244,6 +244,7 @@ void measureIdle(benchmark::State& state)
     const pid_t program = session().applicationPid();
     const pid_t server = session().serverPid();
     double programCpu = 0, serverCpu = 0, wall = 0;
+    std::this_thread::sleep_for(1s); // what start-up left queued is done
     for (auto _ : state) {
         const double p0 = cpuSeconds(program);
         const double s0 = cpuSeconds(server);

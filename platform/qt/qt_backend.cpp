@@ -332,7 +332,8 @@ bool QtBackend::eventFilter(QObject* watched, QEvent* event)
                 break;
             }
         } else if (event->type() == QEvent::KeyPress && watched == s.view) {
-            // The type first: comparing with the view casts it, which a view being destroyed is not.
+            // The type first: reading s.view casts it to GraphicView, which a view being destroyed
+            // (it still sends events) no longer is.
             if (const auto command = zoomCommandOf(*static_cast<QKeyEvent*>(event))) {
                 zoomWindow(number, *command);
                 return true;

@@ -82,16 +82,20 @@ protected:
     Geometry geometry(XvfbSession& session)
     {
         Geometry g;
-        session.windowGeometry(m_window, g.x, g.y, g.width, g.height);
+        eventually([&] { return session.windowGeometry(m_window, g.x, g.y, g.width, g.height) && g.width > 0; });
         return g;
     }
 
-    // Waits until the window's geometry is no longer `old`; the new one.
+    // Waits until the window's geometry is no longer `old`; the new one. A query the busy X tools did
+    // not answer counts as no change.
     Geometry changedFrom(XvfbSession& session, const Geometry& old)
     {
         Geometry now = old;
         eventually([&] {
-            now = geometry(session);
+            Geometry asked;
+            if (!session.windowGeometry(m_window, asked.x, asked.y, asked.width, asked.height) || asked.width <= 0)
+                return false;
+            now = asked;
             return now.x != old.x || now.y != old.y || now.width != old.width || now.height != old.height;
         });
         return now;
@@ -303,7 +307,51 @@ TEST_F(ScreenFit, ScaleFactorTwoFitsTheScreen)
     EXPECT_LE(first.x + first.width, 1920);
     EXPECT_LE(first.y + first.height, 1200);
     EXPECT_GT(first.width, 1920 / 2); // not shrunk to the unscaled size either
-    session.screenshot(std::string(KL_E2E_OUTPUT_DIR) + "/screen-fit-scale-factor-2.png");
+    // In device pixels: twice the window's logical size at its zoom, the menu bar above.
+    int strip = -1;
+    for (int hundredths = 1; hundredths <= 100; ++hundredths)
+        if (2 * std::lround(kContentWidth * hundredths / 100.0) == first.width)
+            strip = first.height - 2 * int(std::lround(kContentHeight * hundredths / 100.0));
+    ASSERT_GT(strip, 0) << first.width << " x " << first.height;
+    screenshotOfWholeImage(session, "screen-fit-scale-factor-2.png", first.x, first.y + strip, first.width,
+                           first.height - strip);
+    // Qt hands over mouse positions in logical pixels, two device pixels each: clicks at even device
+    // pixels report the pixel shown there, at most one from the one aimed at.
+    const ImagePlace image = imagePlace(first.width, first.height - strip);
+    const int left = first.x + image.x, top = first.y + strip + image.y;
+    auto even = [](int pixel) { return pixel - pixel % 2; };
+    auto shown = [](int offset, int shownLength, int length) {
+        return offset < 0 ? -1 : offset >= shownLength ? -2 : int(std::floor((offset + 0.5) * length / shownLength));
+    };
+    for (const auto& [column, row] : { std::pair { 0, 0 }, std::pair { 640, 400 }, std::pair { 1279, 799 },
+                                       std::pair { -1, 400 }, std::pair { 1280, 400 }, std::pair { 640, -1 },
+                                       std::pair { 640, 800 } }) {
+        auto aim = [&](int at, int origin, int shownLength, int length) {
+            if (at < 0)
+                return even(origin - 4);
+            if (at >= length)
+                return even(origin + shownLength + 5);
+            const int pixel = origin + pixelOf(at, shownLength, length);
+            if (pixel % 2 == 0)
+                return pixel;
+            return pixel + 1 < origin + shownLength ? pixel + 1 : pixel - 1;
+        };
+        const int x = aim(column, left, image.width, 1280), y = aim(row, top, image.height, 800);
+        const int clickX = shown(x - left, image.width, 1280), clickY = shown(y - top, image.height, 800);
+        auto near = [](int reported, int aimed, int length) {
+            if (aimed < 0)
+                return reported == -1;
+            if (aimed >= length)
+                return reported == -2;
+            return reported >= 0 && std::abs(reported - aimed) <= 1;
+        };
+        EXPECT_TRUE(near(clickX, column, 1280)) << clickX << " for " << column;
+        EXPECT_TRUE(near(clickY, row, 800)) << clickY << " for " << row;
+        EXPECT_EQ(clickReport(session, x, y, clickX, clickY),
+                  "t_MouseEventHandler: Graphic #0 window, X = " + std::to_string(clickX) + ", Y = "
+                      + std::to_string(clickY) + "\n")
+            << column << "," << row;
+    }
     EXPECT_NE(screenText(session).find("<Esc> für Ende"), std::string::npos);
 }
 

@@ -235,12 +235,13 @@ protected:
     }
 
     // Types the name into the save dialog's name field, as a user does (selectFile() leaves a field
-    // that has the focus alone), and saves.
-    static void saveAs(QFileDialog& dialog, const QString& name)
+    // that has the focus alone) with the file type `filter` chosen, and saves.
+    static void saveAs(QFileDialog& dialog, const QString& name, int filter = 0)
     {
         auto* field = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
         ASSERT_NE(field, nullptr);
         EXPECT_EQ(field->text(), QStringLiteral("Kennenlernen-Auswertung.csv"));
+        dialog.selectNameFilter(dialog.nameFilters().at(filter));
         field->setText(name);
         static_cast<QDialog&>(dialog).accept();
     }
@@ -273,8 +274,12 @@ TEST_F(MenuExportTest, ExportWritesTheCsvOrThePdfChosenInTheSaveDialog)
 
     // The ending chooses the type; a name without one gets that of the chosen type.
     EXPECT_TRUE(chooseAndAnswer<QFileDialog>(item, [&](QFileDialog& dialog) {
-        saveAs(dialog, QStringLiteral("karten.pdf"));
+        saveAs(dialog, QStringLiteral("karten"), 1);
     }));
+    EXPECT_TRUE(chooseAndAnswer<QFileDialog>(item, [&](QFileDialog& dialog) {
+        saveAs(dialog, QStringLiteral("auswertung.pdf"));
+    }));
+    EXPECT_EQ(programtest::readFile(folder.file("auswertung.pdf")).substr(0, 5), "%PDF-");
     EXPECT_TRUE(chooseAndAnswer<QFileDialog>(item, [&](QFileDialog& dialog) {
         saveAs(dialog, QStringLiteral("tabelle"));
     }));
