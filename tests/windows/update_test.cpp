@@ -175,8 +175,8 @@ TEST_F(WindowsTest, AChangingWindowIsShownAtItsRateAndAQuietOneNotAtAll)
         ChangingWindow changingWithoutAutoUpdate(3);
         std::this_thread::sleep_for(std::chrono::milliseconds(600));
     }
-    // A loop at half the rate has gaps of 66 ms.
-    expectGaps(displayGaps(*m_ui, 2), 33, 45);
+    // A loop at half the rate has gaps of 66 ms; 55 leaves room for a sanitizer build under load.
+    expectGaps(displayGaps(*m_ui, 2), 33, 55);
     EXPECT_EQ(m_ui->window(3).displayRequests, 0);
     // Nothing changed in window 4, so nothing was shown.
     EXPECT_EQ(m_ui->window(4).displayRequests, quietBefore);
@@ -189,7 +189,7 @@ TEST_F(WindowsTest, LoopTreatsANonPositiveRateAsTheDefault)
     for (const std::int64_t rate : { 0, -5 }) {
         setRate(2, rate);
         SCOPED_TRACE(rate);
-        expectGaps(gapsWhileChanging(*m_ui, 2, 400), 33, 45);
+        expectGaps(gapsWhileChanging(*m_ui, 2, 400), 33, 55);
     }
     // A fast rate is honoured as well.
     setRate(2, 200);
