@@ -207,6 +207,7 @@ void QtBackend::registerView(int view, GraphicView* graphicView)
     if (!s || view > 7 || !graphicView)
         return;
     s->view = graphicView;
+    s->watchedView = graphicView;
     graphicView->setNumber(view);
     graphicView->setClient(m_client.get());
     // For the zoom keys, which never reach the program.
@@ -331,7 +332,7 @@ bool QtBackend::eventFilter(QObject* watched, QEvent* event)
             default:
                 break;
             }
-        } else if (watched == s.view && event->type() == QEvent::KeyPress) {
+        } else if (event->type() == QEvent::KeyPress && watched == s.watchedView) {
             if (const auto command = zoomCommandOf(*static_cast<QKeyEvent*>(event))) {
                 zoomWindow(number, *command);
                 return true;
