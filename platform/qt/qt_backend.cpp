@@ -305,9 +305,9 @@ bool QtBackend::eventFilter(QObject* watched, QEvent* event)
                 placeView(s);
                 if (s.logicalFrame && !s.fullScreen && s.window && s.window->isVisible()) {
                     const QSize area(s.window->width(), s.window->height() - titleHeightOf(*s.window));
-                    if (area != s.appliedArea) {
+                    const QSizeF content = logicalContent(s);
+                    if (area != s.appliedArea && !content.isEmpty()) {
                         // Resized by hand: that is the window's zoom now.
-                        const QSizeF content = logicalContent(s);
                         s.zoom = std::min(area.width() / content.width(), area.height() / content.height());
                         s.appliedArea = area;
                         m_rememberLater.start();
