@@ -48,6 +48,15 @@ struct Size {
     double height { 0 };
 };
 
+// A rectangle of image pixels: origin at the top left, rows down.
+struct ImageRect {
+    int x { 0 };
+    int y { 0 };
+    int width { 0 };
+    int height { 0 };
+    friend bool operator==(const ImageRect&, const ImageRect&) = default;
+};
+
 // 32-bit pixels, 0xAARRGGBB, rows top to bottom.
 struct Image {
     int width { 0 };
@@ -110,6 +119,14 @@ public:
     virtual Rect windowFrame(int window) = 0;            // toolbox coordinates: origin bottom-left, y up
     virtual void setWindowFrame(int window, const Rect& frame) = 0;
     virtual Size screenSize() = 0;
+    // The frame of the screen that shows the window, in toolbox coordinates; by default the screen
+    // of screenSize() at the origin.
+    virtual Rect screenFrameOf(int window)
+    {
+        (void)window;
+        const Size size = screenSize();
+        return Rect { 0, 0, size.width, size.height };
+    }
     virtual Rect visibleScreenFrame() = 0;
     virtual void setWindowTitle(int window, const std::string& title) = 0;
     virtual void setWindowTitleVisible(int window, bool visible) = 0;
@@ -124,6 +141,8 @@ public:
     // Graphic views 0–7.
     virtual void setViewClient(ViewClient client) = 0;
     virtual void markViewForDisplay(int view) = 0;
+    // Only the part of the view that shows these pixels of its image needs display.
+    virtual void markViewRectForDisplay(int view, const ImageRect&) { markViewForDisplay(view); }
     virtual void displayViewNow(int view) = 0;
 
     // General clipboard. Callable from any thread (the backend carries it to the UI thread).

@@ -19,9 +19,10 @@ package_packages=(
 test_packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   clang libclang-rt-14-dev
-  xvfb xauth xdotool xclip x11-xkb-utils x11-utils imagemagick
+  xvfb xauth xdotool xclip x11-xkb-utils x11-utils x11-xserver-utils imagemagick
   poppler-utils python3
   libxcb1-dev
+  xterm libx11-dev libxtst-dev
   "${package_packages[@]}"
 )
 

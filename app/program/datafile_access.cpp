@@ -32,6 +32,25 @@ std::mutex g_store;
 std::vector<Participant> g_unsaved;
 bool g_shared = false;
 std::size_t g_copiedDigest = 0;
+
+// The data file as this station last read or wrote it: unchanged since, it need not be read again.
+struct FileVersion {
+    dev_t Device { 0 };
+    ino_t Inode { 0 };
+    off_t Size { -1 };
+    std::int64_t Modified { 0 }; // nanoseconds
+    bool operator==(const FileVersion&) const = default;
+};
+FileVersion g_seen;
+
+FileVersion versionOf(const std::string& path)
+{
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0)
+        return {};
+    return { info.st_dev, info.st_ino, info.st_size,
+             static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec };
+}
 bool g_copyFailed = false;
 
 void ensureParticipantTable()
@@ -167,6 +186,9 @@ int reloadLocked()
 {
     if (const int code = readError(DataFilePath))
         return code;
+    const FileVersion version = versionOf(DataFilePath);
+    if (version.Size >= 0 && version == g_seen)
+        return 0;
     const Bytes bytes = getbinaryfromfile(DataFilePath);
     if (bytes.empty())
         return 0;
@@ -175,6 +197,7 @@ int reloadLocked()
     d_CreateDatabaseFromBinary(bytes, true, &report.Load);
     checkLoadLocked(DataFilePath, bytes, report, Reading::Again);
     applyUnsavedLocked();
+    g_seen = version;
     publishStoredParticipants();
     return 0;
 }
@@ -231,6 +254,7 @@ SaveOutcome saveLocked()
     if (outcome.Error != 0)
         return { false, reasonFor(outcome) };
     g_unsaved.clear();
+    g_seen = versionOf(DataFilePath);
     return { true, {} };
 }
 

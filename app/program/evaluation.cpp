@@ -53,13 +53,61 @@ std::string paddedName(const std::string& name)
     return name + t_Spaces(40 - t_Length(name));
 }
 
+// t_FormatInteger(score, 32, 4, true) appended in place: grouped with points, blanks in front to
+// four characters. Written without a temporary string, as it runs once for every pair.
+void appendScore(std::string& text, std::int64_t score)
+{
+    char reversed[32];
+    std::size_t length = 0;
+    std::uint64_t magnitude = score < 0 ? 0 - static_cast<std::uint64_t>(score) : static_cast<std::uint64_t>(score);
+    std::size_t digits = 0;
+    do {
+        if (digits > 0 && digits % 3 == 0)
+            reversed[length++] = '.';
+        reversed[length++] = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+        ++digits;
+    } while (magnitude != 0);
+    if (score < 0)
+        reversed[length++] = '-';
+    if (length < 4)
+        text.append(4 - length, ' ');
+    while (length > 0)
+        text.push_back(reversed[--length]);
+}
+
 void appendScoreLine(std::string& text, const std::string& padded, std::int64_t score, bool starred)
 {
     text += padded;
-    text += t_FormatInteger(score, 32, 4, true);
+    appendScore(text, score);
     text += " Punkte.";
     if (starred)
         text += " *";
+}
+
+constexpr std::uint64_t kLongAnswer = ~std::uint64_t { 0 };
+constexpr std::size_t kSexPosition = 9;
+constexpr std::size_t kReligionPosition = 10;
+// Codes up to this size keep 43 squared differences within 32 bits.
+constexpr std::int64_t kSmallCode = 1000;
+
+std::uint64_t answerKey(const std::string& answer)
+{
+    if (answer.size() > 7)
+        return kLongAnswer;
+    std::uint64_t key = 0;
+    for (const char c : answer)
+        key = key << 8 | static_cast<unsigned char>(c);
+    return key | std::uint64_t { answer.size() } << 56;
+}
+
+// Same answer at position 9 or 10 in both strings.
+bool sameAnswer(const MatchProfile& i, const MatchProfile& j, std::size_t position)
+{
+    const std::size_t k = position == kSexPosition ? 0 : 1;
+    if (i.AnswerKeys[k] != j.AnswerKeys[k])
+        return false;
+    return i.AnswerKeys[k] != kLongAnswer || i.Digits[position] == j.Digits[position];
 }
 
 } // namespace
@@ -85,30 +133,51 @@ MatchProfile matchProfile(const std::string& answers)
         profile.HeightValue *= 1.05;
         profile.WeightValue *= 1.15;
     }
+    profile.SmallCodes = true;
+    for (std::size_t k = 0; k < kComparedPositions.size(); ++k) {
+        const std::int64_t code = profile.Codes[static_cast<std::size_t>(kComparedPositions[k])];
+        profile.Compared[k] = code;
+        profile.SmallCodes = profile.SmallCodes && code >= -kSmallCode && code <= kSmallCode;
+        profile.SmallCompared[k] = profile.SmallCodes ? static_cast<std::int16_t>(code) : 0;
+    }
+    profile.AnswerKeys = { answerKey(profile.Digits[kSexPosition]), answerKey(profile.Digits[kReligionPosition]) };
+    profile.WantsUnmarried = profile.Digits[59] == "0";
+    profile.Married = profile.Digits[18] == "5";
+    profile.WantsSameReligion = profile.Digits[60] == "1";
+    profile.WantsOtherSex = profile.Digits[61] == "1";
     return profile;
 }
 
 bool isExcluded(const MatchProfile& i, const MatchProfile& j)
 {
-    if (i.Digits[59] == "0" && j.Digits[18] == "5")
+    if (i.WantsUnmarried && j.Married)
         return true;
-    if (i.Digits[60] == "1" && j.Digits[10] != i.Digits[10])
+    if (i.WantsSameReligion && !sameAnswer(i, j, kReligionPosition))
         return true;
-    return i.Digits[61] == "1" && j.Digits[9] == i.Digits[9];
+    return i.WantsOtherSex && sameAnswer(i, j, kSexPosition);
 }
 
 bool isStarred(const MatchProfile& i, const MatchProfile& j)
 {
-    return j.Digits[61] == "1" && j.Digits[9] == i.Digits[9];
+    return j.WantsOtherSex && sameAnswer(j, i, kSexPosition);
 }
 
 ScoreParts matchScore(const MatchProfile& i, const MatchProfile& j)
 {
     ScoreParts parts;
     parts.A = truncated(std::pow(std::fabs(i.BirthValue - j.BirthValue), 1.2));
-    for (const int p : kComparedPositions) {
-        const std::int64_t difference = i.Codes[static_cast<std::size_t>(p)] - j.Codes[static_cast<std::size_t>(p)];
-        parts.S += difference * difference;
+    if (i.SmallCodes && j.SmallCodes) {
+        std::int32_t sum = 0;
+        for (std::size_t k = 0; k < i.SmallCompared.size(); ++k) {
+            const std::int32_t difference = i.SmallCompared[k] - j.SmallCompared[k];
+            sum += difference * difference;
+        }
+        parts.S = sum;
+    } else {
+        for (std::size_t k = 0; k < i.Compared.size(); ++k) {
+            const std::int64_t difference = i.Compared[k] - j.Compared[k];
+            parts.S += difference * difference;
+        }
     }
     parts.H = std::abs(truncated(i.HeightValue - j.HeightValue));
     parts.W = std::abs(truncated(i.WeightValue - j.WeightValue));

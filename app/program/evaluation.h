@@ -21,6 +21,19 @@ struct MatchProfile {
     double BirthValue { 0 };
     double HeightValue { 0 };
     double WeightValue { 0 };
+    // Worked out by matchProfile for the loop over every pair: the codes of the compared positions
+    // side by side, and the answers the hard wishes look at.
+    std::array<std::int64_t, 43> Compared {};
+    // The same as 16-bit lanes where every code is small enough (SmallCodes), padded with zeros.
+    std::array<std::int16_t, 48> SmallCompared {};
+    bool SmallCodes { false };
+    // Positions 9 (sex) and 10 (religion) packed with their length: equal exactly when the answers
+    // are, except kLongAnswer (more than seven bytes), where the answers themselves are compared.
+    std::array<std::uint64_t, 2> AnswerKeys {};
+    bool WantsUnmarried { false };     // position 59 is "0"
+    bool Married { false };            // position 18 is "5"
+    bool WantsSameReligion { false };  // position 60 is "1"
+    bool WantsOtherSex { false };      // position 61 is "1"
 };
 
 MatchProfile matchProfile(const std::string& answers);

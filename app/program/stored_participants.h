@@ -1,7 +1,6 @@
-// The stored participants as a copy that any thread may read. The record store belongs to the
-// program thread; it publishes a fresh copy after every change of the participant table, so the
-// exports of the menu read a consistent state without touching the store while a participant is
-// being entered.
+// The stored participants as a copy that any thread may read. Whoever changes the participant table
+// publishes a fresh copy afterwards, so the exports of the menu read a consistent state without
+// touching the store (or waiting for its lock) while a participant is being entered or saved.
 #pragma once
 
 #include "app/program/evaluation.h"
@@ -9,10 +8,10 @@
 #include <memory>
 #include <vector>
 
-// The participant table in record order (program thread, or wherever the store is not in use).
+// The participant table in record order; the caller keeps others off the store meanwhile.
 std::vector<Participant> readParticipantTable();
 
-// Publishes readParticipantTable() for storedParticipants(); program thread.
+// Publishes readParticipantTable() for storedParticipants(); called where readParticipantTable() may be.
 void publishStoredParticipants();
 
 // The last published copy; empty before the data file was loaded. Any thread.

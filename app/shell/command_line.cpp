@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -48,11 +49,14 @@ void printNoDisplay()
 }
 
 QtMessageHandler g_previousHandler = nullptr;
-// Qt's messages while the platform starts; shown after ours when it fails, passed on when it works.
+// Qt's messages while the platform starts (its threads among them); shown after ours when it fails,
+// passed on when it works.
+std::mutex g_heldMutex;
 std::vector<std::pair<QtMsgType, QString>> g_heldMessages;
 
 void displayFailureHandler(QtMsgType type, const QMessageLogContext&, const QString& message)
 {
+    std::lock_guard lock(g_heldMutex);
     if (type != QtFatalMsg) {
         g_heldMessages.emplace_back(type, message);
         return;
@@ -117,9 +121,9 @@ void reportDisplayFailureInGerman()
 void restoreMessageHandling()
 {
     qInstallMessageHandler(g_previousHandler);
+    std::lock_guard lock(g_heldMutex);
     const QMessageLogContext context;
     for (const auto& [type, message] : g_heldMessages)
         g_previousHandler(type, context, message);
     g_heldMessages.clear();
-    g_previousHandler = nullptr;
 }

@@ -5,6 +5,7 @@
 #include "app/shell/command_line.h"
 #include "app/shell/evaluate_command.h"
 #include "platform/qt/qt_backend.h"
+#include "toolbox/windows/memory.h"
 
 #include <QApplication>
 #include <QSettings>
@@ -71,6 +72,7 @@ int main(int argc, char** argv)
             qunsetenv("QT_SCALE_FACTOR");
         }
     }
+    prepareVideoMemory();
     QApplication application(argc, argv);
     restoreMessageHandling();
     application.setApplicationName(QStringLiteral("Kennenlernen"));

@@ -9,6 +9,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <fstream>
+#include <string>
 
 namespace {
 
@@ -57,14 +60,34 @@ void BM_PrintWithoutScrolling(benchmark::State& state)
     WindowTable[0].ScrollLock = false;
 }
 
+// A line of /proc/self/status in bytes ("VmRSS", "VmHWM").
+double statusBytes(const std::string& field)
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind(field + ":", 0) == 0)
+            return std::stod(line.substr(field.size() + 1)) * 1024;
+    return 0;
+}
+
 // What the operator waits for after Esc: the store read, the text, one t_Print and the clipboard.
+// Also the peak of resident memory above what was resident before, per byte of the result text (the
+// recording backend keeps the clipboard as a copy of the text, where Qt keeps it as UTF-16).
 void BM_EvaluateParticipants(benchmark::State& state)
 {
     prepareScreenAndStore(static_cast<int>(state.range(0)));
+    double peak = 0;
     for (auto _ : state) {
+        programtest::programWindow().setClipboardText({});
+        std::ofstream("/proc/self/clear_refs") << "5"; // the peak starts again from here
+        const double before = statusBytes("VmRSS");
         EvaluateParticipants();
+        peak = std::max(peak, statusBytes("VmHWM") - before);
         ParticipantName.clear();
     }
+    const double resultBytes = static_cast<double>(programtest::programWindow().clipboardText().size());
+    state.counters["result_MB"] = resultBytes / 1e6;
+    state.counters["peak_bytes_per_result_byte"] = peak / resultBytes;
 }
 
 } // namespace
@@ -72,4 +95,4 @@ void BM_EvaluateParticipants(benchmark::State& state)
 BENCHMARK(BM_Scoring)->Arg(50)->Arg(300)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EvaluationText)->Arg(50)->Arg(300)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PrintWithoutScrolling)->Arg(50)->Arg(300)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_EvaluateParticipants)->Arg(50)->Arg(300)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_EvaluateParticipants)->Arg(50)->Arg(300)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(5);

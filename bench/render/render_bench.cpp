@@ -85,6 +85,24 @@ void PrintSymbol(benchmark::State& state)
 BENCHMARK(PrintSymbol)->Arg(0)->ArgName("window0_24bit")->Unit(benchmark::kNanosecond);
 BENCHMARK(PrintSymbol)->Arg(1)->ArgName("window1_4bit")->Unit(benchmark::kNanosecond);
 
+// Every call a colour pair other than the last one's: the cells drawn before are of no use and each
+// glyph is blended anew.
+void PrintSymbolChangingColours(benchmark::State& state)
+{
+    setUpScreen();
+    std::int64_t cell = 0;
+    std::uint8_t code = 33;
+    std::uint8_t colour = 0;
+    for (auto _ : state) {
+        t_PrintSymbol(0, code, colour, cell % 80 + 1, cell / 80 % 25 + 1);
+        ++cell;
+        code = code == 126 ? 33 : static_cast<std::uint8_t>(code + 1);
+        colour = static_cast<std::uint8_t>(colour + 37);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(PrintSymbolChangingColours)->Unit(benchmark::kNanosecond);
+
 // The same glyph into the same cell: the drawing itself, with the cell's memory in the cache.
 void PrintSymbolSameCell(benchmark::State& state)
 {
@@ -111,5 +129,30 @@ void MemcpyCellBytes(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(MemcpyCellBytes)->Arg(1536)->Arg(256)->Unit(benchmark::kNanosecond);
+
+// The reference for PrintSymbol/window0_24bit: a cell's 1,536 bytes copied into the screen's
+// memory where that benchmark draws, cell after cell, as its 32 rows of 48 bytes lie there.
+void MemcpyIntoScreenCells(benchmark::State& state)
+{
+    setUpScreen();
+    std::vector<std::uint8_t> cell(1536, 1);
+    std::int64_t at = 0;
+    std::uint8_t* screen = nullptr;
+    {
+        ScreenLock lock(screenMutex());
+        screen = VideoMemory.data() + WindowTable[0].MemoryStart;
+    }
+    for (auto _ : state) {
+        const std::int64_t column = at % 80;
+        const std::int64_t line = at / 80 % 25;
+        std::uint8_t* to = screen + line * 32 * 3840 + column * 48;
+        for (int r = 0; r < 32; ++r)
+            std::memcpy(to + r * 3840, cell.data() + r * 48, 48);
+        benchmark::ClobberMemory();
+        ++at;
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(MemcpyIntoScreenCells)->Unit(benchmark::kNanosecond);
 
 } // namespace

@@ -10,18 +10,26 @@
 
 #include <sndfile.h>
 
+#include <atomic>
+#include <cstdio>
 #include <vector>
 
 namespace platform::qt {
 
 namespace {
 
-QtMessageHandler g_outerHandler = nullptr;
+// Atomic: another thread may log through the filter while a later beep installs it again.
+std::atomic<QtMessageHandler> g_outerHandler { nullptr };
 
 void dropSoundServerMessages(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
-    if (!message.startsWith(QLatin1String("PulseAudioService:")))
-        g_outerHandler(type, context, message);
+    if (message.startsWith(QLatin1String("PulseAudioService:")))
+        return;
+    // Before the first install has stored the outer handler, Qt's own format goes to standard error.
+    if (const QtMessageHandler outer = g_outerHandler.load())
+        outer(type, context, message);
+    else
+        std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
 }
 
 // The default output; without a sound server Qt's own complaint is held back, the caller says it.
@@ -29,7 +37,7 @@ QAudioDevice quietDefaultOutput()
 {
     g_outerHandler = qInstallMessageHandler(dropSoundServerMessages);
     QAudioDevice device = QMediaDevices::defaultAudioOutput();
-    qInstallMessageHandler(g_outerHandler);
+    qInstallMessageHandler(g_outerHandler.load());
     return device;
 }
 

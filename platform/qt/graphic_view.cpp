@@ -127,12 +127,27 @@ void GraphicView::paintEvent(QPaintEvent* event)
     const QRectF drawn(target.x() + drawingRect.x * sx,
                        target.y() + (g.view.height() - drawingRect.y - drawingRect.height) * sy,
                        drawingRect.width * sx, drawingRect.height * sy);
+    m_target = QRectF(drawn.x() / ratio, drawn.y() / ratio, drawn.width() / ratio, drawn.height() / ratio);
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
     if (drawn != QRectF(target) || target.size() == image.size()) {
         painter.drawImage(drawn, image);
         return;
     }
     painter.drawImage(target.topLeft(), m_scaler.scale(m_image.pixels.data(), m_image.width, m_image.height, target.size()));
+}
+
+void GraphicView::updateImageRect(const ImageRect& rect)
+{
+    if (m_image.width <= 0 || m_image.height <= 0 || m_target.isEmpty()) {
+        update();
+        return;
+    }
+    const double sx = m_target.width() / m_image.width;
+    const double sy = m_target.height() / m_image.height;
+    // Widened to whole view points, and by two more for the smooth scaling of a zoom between whole
+    // factors, which blends neighbouring pixels.
+    const QRectF mapped(m_target.x() + rect.x * sx, m_target.y() + rect.y * sy, rect.width * sx, rect.height * sy);
+    update(mapped.toAlignedRect().adjusted(-2, -2, 2, 2));
 }
 
 bool GraphicView::event(QEvent* event)

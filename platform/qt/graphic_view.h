@@ -24,6 +24,8 @@ public:
     // The client is owned by the backend and outlives every view.
     void setClient(const ViewClient* client) { m_client = client; }
 
+    // Schedules a repaint of the part of the view that shows these image pixels.
+    void updateImageRect(const ImageRect& rect);
     // Where the view lies in its window: the content area (logical pixels), the toolbox's content size
     // and the view's rectangle in points (y down). The view takes the geometry of its zoomed image.
     void setZoomGeometry(const QSize& area, const QSizeF& content, const QRectF& view, bool integerOnly);
@@ -57,6 +59,7 @@ private:
     int m_number { 0 };
     const ViewClient* m_client { nullptr };
     Image m_image; // kept between paints so its storage is reused
+    QRectF m_target; // where the last paint put the image, in view coordinates
     Composer m_composer; // dead keys and compose sequences typed into this view
     std::optional<ZoomGeometry> m_zoom;
     AreaScaler m_scaler; // keeps the scaled image: an unchanged screen is not scaled again

@@ -333,6 +333,8 @@ bool QtBackend::eventFilter(QObject* watched, QEvent* event)
                 break;
             }
         } else if (event->type() == QEvent::KeyPress && watched == s.watchedView) {
+            // Compared as a plain object: a view being destroyed (it still sends events) is no
+            // GraphicView any more.
             if (const auto command = zoomCommandOf(*static_cast<QKeyEvent*>(event))) {
                 zoomWindow(number, *command);
                 return true;
@@ -649,6 +651,19 @@ Size QtBackend::screenSize()
     });
 }
 
+Rect QtBackend::screenFrameOf(int n)
+{
+    return ui([&] {
+        const QMainWindow* w = window(n);
+        // The screen under the window's centre, also right after a move the window system has not
+        // reported back yet.
+        const QScreen* screen = w ? QGuiApplication::screenAt(w->geometry().center()) : nullptr;
+        if (!screen)
+            screen = w ? screenOf(w) : QGuiApplication::primaryScreen();
+        return screen ? toolboxFrame(screen->geometry(), primaryScreenHeight()) : Rect {};
+    });
+}
+
 Rect QtBackend::visibleScreenFrame()
 {
     return ui([&] {
@@ -794,6 +809,14 @@ void QtBackend::markViewForDisplay(int n)
     ui([&] {
         if (Slot* s = slot(n); s && n <= 7 && s->view)
             s->view->update();
+    });
+}
+
+void QtBackend::markViewRectForDisplay(int n, const ImageRect& rect)
+{
+    ui([&] {
+        if (Slot* s = slot(n); s && n <= 7 && s->view)
+            s->view->updateImageRect(rect);
     });
 }
 

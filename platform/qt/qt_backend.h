@@ -85,6 +85,7 @@ public:
     Rect windowFrame(int window) override;
     void setWindowFrame(int window, const Rect& frame) override;
     Size screenSize() override;
+    Rect screenFrameOf(int window) override;
     Rect visibleScreenFrame() override;
     void setWindowTitle(int window, const std::string& title) override;
     void setWindowTitleVisible(int window, bool visible) override;
@@ -98,6 +99,7 @@ public:
 
     void setViewClient(ViewClient client) override;
     void markViewForDisplay(int view) override;
+    void markViewRectForDisplay(int view, const ImageRect& rect) override;
     void displayViewNow(int view) override;
     void setViewFrame(int view, const Rect& frame) override;
 

@@ -1,5 +1,6 @@
 #include "platform/recording/recording_backend.h"
 
+#include <chrono>
 #include <future>
 
 namespace platform {
@@ -271,8 +272,20 @@ void RecordingBackend::setViewClient(ViewClient client)
 void RecordingBackend::markViewForDisplay(int view)
 {
     std::lock_guard lock(m_mutex);
-    if (auto* state = find(view))
+    if (auto* state = find(view)) {
         ++state->displayRequests;
+        state->displayTimes.push_back(
+            std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count());
+        state->lastDisplayRect.reset();
+    }
+}
+
+void RecordingBackend::markViewRectForDisplay(int view, const ImageRect& rect)
+{
+    markViewForDisplay(view);
+    std::lock_guard lock(m_mutex);
+    if (auto* state = find(view))
+        state->lastDisplayRect = rect;
 }
 
 void RecordingBackend::displayViewNow(int view)

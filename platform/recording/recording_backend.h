@@ -10,7 +10,9 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <thread>
+#include <vector>
 
 namespace platform {
 
@@ -27,6 +29,8 @@ public:
         int fronted { 0 };
         int centred { 0 };
         int displayRequests { 0 };
+        std::vector<double> displayTimes; // steady-clock seconds of each display request
+        std::optional<ImageRect> lastDisplayRect; // the part the last request named, if any
         int displayNowRequests { 0 };
         std::string text; // auxiliary text views 8–10
         Rect viewFrame;          // graphic windows 0–7
@@ -76,6 +80,7 @@ public:
 
     void setViewClient(ViewClient client) override;
     void markViewForDisplay(int view) override;
+    void markViewRectForDisplay(int view, const ImageRect& rect) override;
     void displayViewNow(int view) override;
 
     std::string clipboardText() override;

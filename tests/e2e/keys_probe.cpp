@@ -5,6 +5,7 @@
 #include "toolbox/events/events.h"
 #include "toolbox/input/keywait.h"
 #include "toolbox/render/font.h"
+#include "toolbox/render/image.h"
 #include "toolbox/runtime/log.h"
 #include "toolbox/text/print.h"
 #include "toolbox/windows/placement.h"
@@ -12,11 +13,36 @@
 #include <QApplication>
 #include <QTimer>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
 #include <string>
+#include <thread>
 
 namespace {
+
+void writeImageAndHold(const std::string& path)
+{
+    const std::optional<platform::Image> image = t_WindowImage(0);
+    if (!image)
+        return;
+    {
+        std::ofstream out(path + ".part", std::ios::binary);
+        out << "P6\n" << image->width << " " << image->height << "\n255\n";
+        for (const std::uint32_t pixel : image->pixels) {
+            const char rgb[] = { static_cast<char>(pixel >> 16), static_cast<char>(pixel >> 8), static_cast<char>(pixel) };
+            out.write(rgb, 3);
+        }
+    }
+    std::filesystem::rename(path + ".part", path);
+    t_Log("keys_probe", "image written");
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!std::filesystem::exists(path + ".seen") && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+}
 
 void probeRoutine()
 {
@@ -31,6 +57,15 @@ void probeRoutine()
         t_Log("keys_probe", "Value = " + std::to_string(e.Value) + ", Index = " + std::to_string(e.Index)
                                 + ", Shift = " + std::to_string(e.ShiftPressed) + ", Window = "
                                 + std::to_string(e.Window));
+        // F6 writes the window image (binary PPM) where KL_PROBE_IMAGE says and holds the screen, cursor
+        // off, until the test has compared it with what the X server shows (it creates <path>.seen).
+        if (e.Value == 134)
+            if (const char* path = std::getenv("KL_PROBE_IMAGE"))
+                writeImageAndHold(path);
+        // F5 asks where the window is: the selectors that answer for the screen showing it.
+        if (e.Value == 133)
+            t_Log("keys_probe", "WindowPos 14 = " + std::to_string(t_WindowPos(0, 14)) + ", 15 = "
+                                    + std::to_string(t_WindowPos(0, 15)) + ", 16 = " + std::to_string(t_WindowPos(0, 16)));
     }
 }
 

@@ -1,5 +1,6 @@
 // Keys typed with xdotool on a German layout reach the program thread as the toolbox's values: the
-// keys probe (the real shell with a routine that logs each key) runs on the session's X server.
+// keys probe (the real shell with a routine that logs each key, and on F5 where its window is) runs on
+// the session's X server.
 #include "xvfb_session.h"
 
 #include <gtest/gtest.h>
@@ -10,12 +11,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <memory>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 extern char** environ;
 
@@ -35,6 +39,7 @@ public:
             if (std::strncmp(*entry, "DISPLAY=", 8) != 0 && std::strncmp(*entry, "QT_QPA_PLATFORM=", 16) != 0)
                 environment.emplace_back(*entry);
         environment.push_back("DISPLAY=" + session.display());
+        environment.push_back("KL_PROBE_IMAGE=" + session.folder() + "/window0.ppm");
         std::vector<char*> envp;
         for (auto& entry : environment)
             envp.push_back(entry.data());
@@ -99,6 +104,9 @@ protected:
         if (!session.ok())
             GTEST_SKIP() << "no X server for end-to-end tests: " << session.error();
         ASSERT_TRUE(session.germanLayout()) << session.error();
+        prepareServer();
+        if (HasFatalFailure())
+            return;
         probeProcess = std::make_unique<Probe>(session, session.folder() + "/probe.out");
         Probe& probe = *probeProcess;
         ASSERT_TRUE(probe.started());
@@ -108,6 +116,23 @@ protected:
         std::this_thread::sleep_for(300ms);
         // Keys go to the window under the pointer: there is no window manager to give focus.
         ASSERT_EQ(session.run({ "xdotool", "mousemove", "960", "600" }), 0);
+    }
+
+    // What the X server needs before the probe starts.
+    virtual void prepareServer() { }
+
+    // The probe's window and where it is on the screen.
+    struct Placed {
+        unsigned long window { 0 };
+        int x { 0 }, y { 0 }, width { 0 }, height { 0 };
+    };
+    bool findProbeWindow(Placed& placed)
+    {
+        const auto windows = session.visibleWindows("^KeysProbe$");
+        if (windows.size() != 1)
+            return false;
+        placed.window = windows.front();
+        return session.windowGeometry(placed.window, placed.x, placed.y, placed.width, placed.height);
     }
 
     XvfbSession session;
@@ -180,4 +205,132 @@ TEST_F(KeysUnderXvfb, DeadKeysComposeWithTheNextKey)
     EXPECT_TRUE(eventually([&] { return probe().keys().size() >= expected.size(); })) << probe().output();
     std::this_thread::sleep_for(200ms); // nothing more may follow
     EXPECT_EQ(probe().keys(), expected) << probe().output();
+}
+
+namespace {
+
+// Two monitors side by side on the one X screen, as xrandr sets them up: 1280 x 1200 on the left,
+// 640 x 800 on the right, 200 pixels lower.
+class KeysUnderXvfbOnTwoMonitors : public KeysUnderXvfb {
+protected:
+    void prepareServer() override
+    {
+        ASSERT_EQ(session.run({ "xrandr", "--setmonitor", "Links", "1280/338x1200/317+0+0", "screen" }), 0);
+        ASSERT_EQ(session.run({ "xrandr", "--setmonitor", "Rechts", "640/169x800/211+1280+200", "none" }), 0);
+    }
+
+    // The probe's answer to F5, the n-th time it was asked.
+    std::string windowPosAnswer(std::size_t n)
+    {
+        std::vector<std::string> answers;
+        std::istringstream in(probe().output());
+        for (std::string line; std::getline(in, line);)
+            if (line.rfind("keys_probe: WindowPos", 0) == 0)
+                answers.push_back(line.substr(std::strlen("keys_probe: ")));
+        return answers.size() > n ? answers[n] : std::string {};
+    }
+};
+
+} // namespace
+
+TEST_F(KeysUnderXvfbOnTwoMonitors, WindowPosAnswersForTheScreenThatShowsTheWindow)
+{
+    Placed probeWindow;
+    ASSERT_TRUE(findProbeWindow(probeWindow));
+    auto& [window, x, y, width, height] = probeWindow;
+    ASSERT_LT(x + width / 2, 1280) << "the probe starts on the left monitor";
+    ASSERT_EQ(session.run({ "xdotool", "mousemove", std::to_string(x + width / 2), std::to_string(y + height / 2) }), 0);
+    ASSERT_TRUE(session.key("F5"));
+    ASSERT_TRUE(eventually([&] { return !windowPosAnswer(0).empty(); })) << probe().output();
+    // Selector 14: from the screen's top to the window's top.
+    EXPECT_EQ(windowPosAnswer(0), "WindowPos 14 = " + std::to_string(y) + ", 15 = 1280, 16 = 1200");
+
+    // Onto the right monitor, whose top is 200 pixels lower: 40 pixels below that top.
+    ASSERT_EQ(session.run({ "xdotool", "windowmove", std::to_string(window), "1290", "240" }), 0);
+    ASSERT_TRUE(eventually([&] { return session.windowGeometry(window, x, y, width, height) && x == 1290; }));
+    ASSERT_EQ(session.run({ "xdotool", "mousemove", std::to_string(x + width / 2), std::to_string(y + height / 2) }), 0);
+    ASSERT_TRUE(eventually([&] {
+        session.key("F5");
+        return windowPosAnswer(1).find(", 15 = 640") != std::string::npos;
+    })) << probe().output();
+    EXPECT_EQ(windowPosAnswer(1), "WindowPos 14 = 40, 15 = 640, 16 = 800");
+}
+
+namespace {
+
+struct Picture {
+    int width { 0 };
+    int height { 0 };
+    std::vector<std::uint8_t> rgb; // three bytes a pixel, rows top to bottom
+};
+
+// A binary PPM (P6, 8 bits a channel), as the probe and ImageMagick write it.
+Picture readPpm(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::string magic;
+    int maximum = 0;
+    Picture picture;
+    in >> magic >> picture.width >> picture.height >> maximum;
+    in.get();
+    if (magic != "P6" || maximum != 255 || picture.width <= 0 || picture.height <= 0)
+        return {};
+    picture.rgb.resize(static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height) * 3);
+    in.read(reinterpret_cast<char*>(picture.rgb.data()), static_cast<std::streamsize>(picture.rgb.size()));
+    return in ? picture : Picture {};
+}
+
+bool pixelsEqual(const Picture& a, int ax, int ay, const Picture& b, int bx, int by)
+{
+    const auto at = [](const Picture& p, int x, int y) {
+        return p.rgb.data() + (static_cast<std::size_t>(y) * static_cast<std::size_t>(p.width) + static_cast<std::size_t>(x)) * 3;
+    };
+    return std::equal(at(a, ax, ay), at(a, ax, ay) + 3, at(b, bx, by));
+}
+
+// Whether `image` appears pixel for pixel somewhere inside `area` of `screen`.
+bool shownIn(const Picture& screen, const Picture& image, int left, int top, int right, int bottom)
+{
+    for (int oy = std::max(0, top); oy + image.height <= std::min(screen.height, bottom); ++oy)
+        for (int ox = std::max(0, left); ox + image.width <= std::min(screen.width, right); ++ox) {
+            bool same = true;
+            for (int y = 0; y < image.height && same; ++y)
+                for (int x = 0; x < image.width && same; ++x)
+                    same = pixelsEqual(screen, ox + x, oy + y, image, x, y);
+            if (same)
+                return true;
+        }
+    return false;
+}
+
+} // namespace
+
+TEST_F(KeysUnderXvfb, TheScreenShowsTheWindowImagePixelForPixel)
+{
+    Placed probeWindow;
+    ASSERT_TRUE(findProbeWindow(probeWindow));
+    auto& [window, x, y, width, height] = probeWindow;
+    ASSERT_TRUE(session.key("F6"));
+    ASSERT_TRUE(eventually([&] { return probe().output().find("keys_probe: image written") != std::string::npos; }))
+        << probe().output();
+    const std::string imagePath = session.folder() + "/window0.ppm";
+    const Picture image = readPpm(imagePath);
+    ASSERT_EQ(image.width, 640);
+    ASSERT_EQ(image.height, 320);
+    // Not one colour: the image holds the probe's text.
+    ASSERT_NE(std::count(image.rgb.begin(), image.rgb.end(), image.rgb[0]), std::ssize(image.rgb));
+
+    // The X server's pixels, taken until the view has shown the image (it refreshes on its own).
+    const std::string shot = session.folder() + "/screen.ppm";
+    Picture screen;
+    const bool shown = eventually([&] {
+        if (session.run({ "import", "-window", "root", "-depth", "8", shot }) != 0)
+            return false;
+        screen = readPpm(shot);
+        return shownIn(screen, image, x, y, x + width, y + height);
+    });
+    std::ofstream(imagePath + ".seen").put('\n');
+    if (!shown)
+        session.screenshot(std::string(KL_E2E_OUTPUT_DIR) + "/keys-window-image-not-shown.png");
+    EXPECT_TRUE(shown) << "the window image does not appear pixel for pixel in the window at " << x << "," << y;
 }

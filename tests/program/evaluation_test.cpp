@@ -10,6 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <map>
+#include <random>
+
 namespace {
 
 // An answer string from its parts; the statements default to all 3.
@@ -149,6 +153,59 @@ std::string windowLine(int l)
     std::string line = fromScalars(cells.substr(static_cast<std::size_t>(l - 1) * 80, 80));
     line.erase(line.find_last_not_of(' ') + 1);
     return line;
+}
+
+// The scoring read straight from the answer strings, as the rules say it, with the text put together
+// from t_FormatInteger: the result text must be the same to the byte, also for answers that are not
+// digits (several bytes, a long cluster, a large number) and for scores past four places.
+TEST(EvaluationText, SameAsTheRulesWorkedOutDirectlyForOddAnswers)
+{
+    const std::vector<std::string> digits = { "0", "1", "2", "3", "5", "9", "ä", "e\xCC\x81\xCC\x81\xCC\x81\xCC\x81", "x" };
+    std::mt19937 random(7);
+    const auto pick = [&](std::size_t n) { return static_cast<std::size_t>(random() % n); };
+    std::vector<Participant> participants;
+    for (int n = 0; n < 40; ++n) {
+        std::string a = std::to_string(1900 + pick(120)) + "0" + std::to_string(1 + pick(9)) + "1" + std::to_string(pick(10));
+        for (int k = 9; k <= 61; ++k)
+            a += k >= 12 && k <= 17 ? std::to_string(pick(10)) : digits[pick(digits.size())];
+        if (n == 3)
+            a.replace(11, 3, "999"); // a much taller participant: scores past four places
+        participants.push_back({ "Teilnehmer " + std::to_string(n) + (n % 5 == 0 ? " Müller" : ""), a });
+    }
+    std::map<const Participant*, std::vector<std::string>> characters;
+    for (const Participant& p : participants)
+        characters[&p] = graphemes(p.Answers);
+    std::string expected = "Kennenlernen Auswertung\r" + std::string(23, '=') + "\r\r";
+    for (const Participant& i : participants) {
+        expected += "Auswertung für " + i.Name + "\r" + std::string(55, '-') + "\r";
+        const MatchProfile pi = matchProfile(i.Answers);
+        for (const Participant& j : participants) {
+            if (&i == &j)
+                continue;
+            const auto d = [&](const Participant& p, std::size_t position) {
+                const std::vector<std::string>& c = characters[&p];
+                return position <= c.size() ? c[position - 1] : std::string();
+            };
+            if ((d(i, 59) == "0" && d(j, 18) == "5") || (d(i, 60) == "1" && d(j, 10) != d(i, 10))
+                || (d(i, 61) == "1" && d(j, 9) == d(i, 9)))
+                continue;
+            const MatchProfile pj = matchProfile(j.Answers);
+            std::int64_t s = 0;
+            for (const std::size_t p : { 10, 11, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36,
+                                         37, 38, 39, 40, 41, 42, 43, 44, 45, 46, 47, 48, 49, 50, 51, 52, 53, 54, 55, 56, 57, 58 }) {
+                const std::int64_t difference = t_TextToInteger(d(i, p)) - t_TextToInteger(d(j, p));
+                s += difference * difference;
+            }
+            const std::int64_t age = static_cast<std::int64_t>(std::pow(std::fabs(pi.BirthValue - pj.BirthValue), 1.2));
+            const std::int64_t total = s + age + std::abs(static_cast<std::int64_t>(pi.HeightValue - pj.HeightValue))
+                + std::abs(static_cast<std::int64_t>(pi.WeightValue - pj.WeightValue));
+            expected += j.Name + t_Spaces(40 - t_Length(j.Name)) + t_FormatInteger(total, 32, 4, true) + " Punkte."
+                + (d(j, 61) == "1" && d(j, 9) == d(i, 9) ? " *" : "") + "\r";
+        }
+        expected += "\r";
+    }
+    expected += "Je kleiner die Punktzahl, umso besser die Übereinstimmung.\r*: Es wird das andere Geschlecht bevorzugt.\r";
+    EXPECT_EQ(evaluationText(participants), expected);
 }
 
 TEST(Evaluation, FewerThanTwoParticipantsOnlySayWhy)

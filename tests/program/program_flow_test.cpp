@@ -1,6 +1,7 @@
 // The program on its real program thread, driven by keys through the key queue: the command loop,
 // the list, the entry's rules, the saving and the whole run from three entries to the evaluation.
 #include "tests/program/program_run.h"
+#include "tests/program/statement_texts.h"
 #include "tests/program/stored_file.h"
 #include "tests/program/three_participants.h"
 
@@ -242,6 +243,24 @@ TEST(ProgramEntry, OpinionsStayOffTheScreen)
     EXPECT_EQ(run.screenLine(14), "Aussage: Ich mag Ausländer.") << run.screen();
     EXPECT_EQ(run.screenLine(16), "Ihre Meinung dazu:");
     EXPECT_EQ(run.screenLine(4), "Bewerten sie die folgenden Aussagen mit den Tasten 1 bis 5.");
+}
+
+TEST(ProgramEntry, EachStatementIsShownInItsTurn)
+{
+    TempFolder folder;
+    ProgramRun run(folder.file(), folder.path.string());
+    ASSERT_TRUE(run.settle());
+    const std::string keys = questionnaireKeys(kAnna);
+    const std::size_t firstRating = keys.size() - 38 - 3;
+    run.type("\r\r" + keys.substr(0, firstRating));
+    for (std::size_t k = 0; k < programtest::kStatementTexts.size(); ++k) {
+        ASSERT_TRUE(run.settle());
+        EXPECT_EQ(run.screenLine(14), "Aussage: " + std::string(programtest::kStatementTexts[k]) + ".")
+            << "statement " << k + 1 << "\n" << run.screen();
+        run.type(keys.substr(firstRating + k, 1));
+    }
+    ASSERT_TRUE(run.settle());
+    EXPECT_TRUE(onScreen(run, "Der gewünschte Partner darf verheiratet sein?")) << run.screen();
 }
 
 TEST(ProgramEntry, StoredNameInOtherCase)

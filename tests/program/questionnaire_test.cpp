@@ -3,6 +3,7 @@
 #include "app/program/program.h"
 #include "app/program/questionnaire.h"
 #include "store/store.h"
+#include "tests/program/statement_texts.h"
 #include "tests/program/stored_file.h"
 
 #include <gtest/gtest.h>
@@ -31,7 +32,7 @@ TEST(Questionnaire, FirstStartWithoutDataFile)
 
     ASSERT_EQ(DataCount, 38);
     DataPointer = 1;
-    for (const std::string_view statement : kStatements)
+    for (const std::string_view statement : programtest::kStatementTexts)
         EXPECT_EQ(ReadDataItem(), statement);
     EXPECT_EQ(ReadDataItem(), "");
     EXPECT_EQ(DataPointer, 39);

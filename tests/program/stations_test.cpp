@@ -130,7 +130,14 @@ TEST(StationKilled, AtAnyMomentLeavesAWholeFileAndNoCopies)
     scratch::Folder folder;
     const std::string data = folder.file("Kennenlernen-Daten.txt");
     std::mt19937 random(20261218);
-    std::uniform_int_distribution<int> moment(0, 20000); // microseconds after the station opened the file
+    // Kills fall within the first few saves, however fast this build and machine save (a sanitizer
+    // build under load takes many times longer): measure a station that saves four participants.
+    const std::string trial = folder.file("Probe.txt");
+    const auto trialStart = std::chrono::steady_clock::now();
+    const pid_t timed = startStation({ trial, "Q", "4" }, true);
+    ASSERT_EQ(waitFor(timed), 0);
+    const auto fourSaves = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - trialStart);
+    std::uniform_int_distribution<long long> moment(0, std::max<long long>(20000, fourSaves.count()));
     constexpr int kKills = 300;
     int previous = 0;
     int leftBehind = 0;

@@ -182,6 +182,8 @@ class MenuExportTest : public ExportTest {
 protected:
     MenuExportTest()
     {
+        // The save dialog opens in the home folder when there is no documents folder.
+        qputenv("HOME", QByteArray::fromStdString(folder.path.string()));
         platform::setBackend(&backend);
         delegate.loadInterface();
         if (ParticipantTable < 0) {
@@ -232,18 +234,21 @@ protected:
         return answered;
     }
 
+    // Types the name into the save dialog's name field, as a user does (selectFile() leaves a field
+    // that has the focus alone) with the file type `filter` chosen, and saves.
+    static void saveAs(QFileDialog& dialog, const QString& name, int filter = 0)
+    {
+        auto* field = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(field, nullptr);
+        EXPECT_EQ(field->text(), QStringLiteral("Kennenlernen-Auswertung.csv"));
+        dialog.selectNameFilter(dialog.nameFilters().at(filter));
+        field->setText(name);
+        static_cast<QDialog&>(dialog).accept();
+    }
+
     QtBackend backend;
     AppDelegate delegate { backend };
 };
-
-// Types the name into the dialog's name field, as a user does: selectFile() leaves a field that
-// has the focus alone, and whether it has it yet depends on the window system.
-void typeName(QFileDialog& dialog, const QString& name)
-{
-    auto* nameEdit = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-    ASSERT_NE(nameEdit, nullptr);
-    nameEdit->setText(name);
-}
 
 mode_t modeOf(const std::string& path)
 {
@@ -261,19 +266,24 @@ TEST_F(MenuExportTest, ExportWritesTheCsvOrThePdfChosenInTheSaveDialog)
     const std::string csv = folder.file("auswertung.csv");
     EXPECT_TRUE(chooseAndAnswer<QFileDialog>(item, [&](QFileDialog& dialog) {
         EXPECT_EQ(dialog.acceptMode(), QFileDialog::AcceptSave);
-        typeName(dialog, QString::fromStdString(csv));
-        static_cast<QDialog&>(dialog).accept();
+        EXPECT_EQ(dialog.directory().absolutePath().toStdString(), folder.path.string());
+        saveAs(dialog, QStringLiteral("auswertung.csv"));
     }));
     EXPECT_EQ(programtest::readFile(csv), rankingCsv(rankParticipants(fiveParticipants())));
     EXPECT_EQ(modeOf(csv), 0600u);
 
-    // A name without an ending gets the one of the chosen type.
+    // The ending chooses the type; a name without one gets that of the chosen type.
     EXPECT_TRUE(chooseAndAnswer<QFileDialog>(item, [&](QFileDialog& dialog) {
-        dialog.setDirectory(QString::fromStdString(folder.path));
-        dialog.selectNameFilter(dialog.nameFilters().at(1));
-        typeName(dialog, QStringLiteral("karten"));
-        static_cast<QDialog&>(dialog).accept();
+        saveAs(dialog, QStringLiteral("karten"), 1);
     }));
+    EXPECT_TRUE(chooseAndAnswer<QFileDialog>(item, [&](QFileDialog& dialog) {
+        saveAs(dialog, QStringLiteral("auswertung.pdf"));
+    }));
+    EXPECT_EQ(programtest::readFile(folder.file("auswertung.pdf")).substr(0, 5), "%PDF-");
+    EXPECT_TRUE(chooseAndAnswer<QFileDialog>(item, [&](QFileDialog& dialog) {
+        saveAs(dialog, QStringLiteral("tabelle"));
+    }));
+    EXPECT_EQ(programtest::readFile(folder.file("tabelle.csv")), programtest::readFile(csv));
     const std::string pdf = folder.file("karten.pdf");
     EXPECT_EQ(programtest::readFile(pdf).substr(0, 5), "%PDF-");
     EXPECT_EQ(modeOf(pdf), 0600u);

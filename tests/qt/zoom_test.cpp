@@ -20,6 +20,7 @@
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QScreen>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -451,6 +452,34 @@ TEST_F(ZoomedWindowTest, WholeFactorsGiveEvenSharpColumnsAtEveryPixelRatio)
         for (int x = 0; x < painted.width(); ++x)
             ASSERT_NE(painted.pixel(x, row), QColor(Qt::magenta).rgb()) << "unpainted at " << x << ", ratio " << ratio;
     }
+}
+
+// A change the update loop names by its image pixels repaints the part of the zoomed view that shows
+// them, and little more.
+TEST_F(ZoomedWindowTest, AChangedCellRepaintsOnlyItsPartOfTheView)
+{
+    openProgramWindow();
+    GraphicView& view = *delegate.t_View00;
+    struct PaintWatch : QObject {
+        QRegion painted;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::Paint)
+                painted += static_cast<QPaintEvent*>(event)->region();
+            return false;
+        }
+    } watch;
+    view.installEventFilter(&watch);
+    view.repaint(); // the whole view once, so that it knows where its image lies
+    watch.painted = QRegion();
+    // The cell at column 11, line 3 of 16 × 32 pixels.
+    backend.markViewRectForDisplay(0, platform::ImageRect { 160, 64, 16, 32 });
+    ASSERT_TRUE(serveUntil([&] { return !watch.painted.isEmpty(); }));
+    const QRect part = watch.painted.boundingRect();
+    for (const QPointF corner : { centreOf(160, 64), centreOf(175, 64), centreOf(160, 95), centreOf(175, 95) })
+        EXPECT_TRUE(part.contains(corner.toPoint())) << corner.x() << "," << corner.y();
+    EXPECT_LT(part.width() * part.height(), view.width() * view.height() / 100);
+    view.removeEventFilter(&watch);
 }
 
 TEST_F(ZoomedWindowTest, ZoomAndFullScreenAreRememberedUnlessTheyNoLongerFit)

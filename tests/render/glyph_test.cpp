@@ -102,6 +102,49 @@ TEST_P(BlendTest, DrawsTheRampAndRecordsTheCell)
 
 INSTANTIATE_TEST_SUITE_P(EveryDepth, BlendTest, ::testing::ValuesIn(kBlendCases));
 
+// At 24 and 32 bits, every grey level between every ink and paper, drawn anew and drawn again (a cell
+// drawn before may be copied): the same bytes as the blend computed pixel by pixel. A glyph changed in
+// place is drawn from its new grey levels.
+TEST_F(RenderTest, EveryGreyLevelBetweenEveryColourPairMatchesThePlainBlend)
+{
+    t_Font font = tinyFont();
+    font.Width = 16;
+    font.Height = 16;
+    font.Data.assign(4 * 256, 0);
+    for (int g = 0; g < 256; ++g)
+        font.Data[static_cast<std::size_t>(kRampCode * 256 + g)] = static_cast<std::uint8_t>(g);
+    for (const std::int64_t depth : { 24, 32 }) {
+        makeWindow(6, depth, 32, 16, font);
+        const std::int64_t size = depth / 8;
+        auto check = [&](int colour, int pass, auto greyAt) {
+            const std::vector<std::uint8_t> block = graphicBlock(6);
+            const int ink = colour >> 4;
+            const int paper = colour & 15;
+            for (int i = 0; i < 256; ++i) {
+                const int g = greyAt(i);
+                const std::int64_t at = size * ((i / 16) * 32 + 16 + i % 16) + (depth == 32 ? 1 : 0);
+                const std::array<int, 3> want { g * PaletteRed[ink] / 255 + (255 - g) * PaletteRed[paper] / 255,
+                                                g * PaletteGreen[ink] / 255 + (255 - g) * PaletteGreen[paper] / 255,
+                                                g * PaletteBlue[ink] / 255 + (255 - g) * PaletteBlue[paper] / 255 };
+                const std::array<int, 3> got { block[static_cast<std::size_t>(at)], block[static_cast<std::size_t>(at + 1)],
+                                               block[static_cast<std::size_t>(at + 2)] };
+                ASSERT_EQ(got, want) << "depth " << depth << " colour " << colour << " grey " << g << " pass " << pass;
+            }
+        };
+        for (int colour = 0; colour < 256; ++colour)
+            for (int pass = 0; pass < 2; ++pass) {
+                t_PrintSymbol(6, kRampCode, static_cast<std::uint8_t>(colour), 2, 1);
+                check(colour, pass, [](int i) { return i; });
+            }
+        change(6, [](t_Window& w) {
+            for (std::size_t i = 0; i < 256; ++i)
+                w.Font.Data[kRampCode * 256 + i] = static_cast<std::uint8_t>(255 - i);
+        });
+        t_PrintSymbol(6, kRampCode, 0x1E, 2, 1);
+        check(0x1E, 0, [](int i) { return 255 - i; });
+    }
+}
+
 // The glyph loops (whole bytes, four pixels per store, the tails) against the blend computed pixel by
 // pixel, with fonts whose cells do not start or end on a whole byte or store.
 TEST_F(RenderTest, GlyphMatchesThePlainBlendEverywhere)
@@ -129,7 +172,7 @@ TEST_F(RenderTest, GlyphMatchesThePlainBlendEverywhere)
     };
     std::mt19937 random(11);
     for (const std::int64_t depth : { 1, 4, 8, 16, 24, 32 })
-        for (const std::int64_t fw : { 3, 5, 6, 7 }) {
+        for (const std::int64_t fw : { 3, 5, 6, 7, 8, 13, 16 }) {
             t_Font font = tinyFont();
             font.Width = fw;
             font.Height = 3;

@@ -151,7 +151,6 @@ TEST_F(RenderTest, ViewImageFillsTheViewAndOnlyViewZeroTouchesVerticalBlank)
     platform::Image image;
     platform::Rect rect;
     EXPECT_FALSE(t_ViewImage(0, image, rect, 100, 100)); // before memory start-up
-    EXPECT_FALSE(t_ViewWantsQuickUpdate(0));
 
     makeWindow(0, 24);
     makeWindow(1, 8);
@@ -170,11 +169,6 @@ TEST_F(RenderTest, ViewImageFillsTheViewAndOnlyViewZeroTouchesVerticalBlank)
     EXPECT_FALSE(t_ViewImage(0, image, rect, 64, 48));
     EXPECT_TRUE(entry(0).VerticalBlank); // raised again also when no image was made
     EXPECT_FALSE(t_ViewImage(8, image, rect, 64, 48));
-
-    EXPECT_TRUE(t_ViewWantsQuickUpdate(0));
-    change(0, [](t_Window& w) { w.QuickUpdate = false; });
-    EXPECT_FALSE(t_ViewWantsQuickUpdate(0));
-    EXPECT_FALSE(t_ViewWantsQuickUpdate(5)); // not initialised
 }
 
 TEST_F(RenderTest, PictureNeedsAViewAndAnImage)

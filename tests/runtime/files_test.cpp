@@ -193,23 +193,6 @@ TEST_F(Files, WritingThroughALinkReplacesTheLinkedFile)
     EXPECT_EQ(contents(real), "neu");
 }
 
-TEST(LocationToPath, UnescapesComposesAndDropsTheScheme)
-{
-    struct Case { std::string url; std::string path; };
-    const Case cases[] = {
-        { "file:///home/anna/Meine%20Daten.txt", "/home/anna/Meine Daten.txt" },
-        { "file:///tmp/Gr%C3%BC%C3%9Fe", "/tmp/Gr\xc3\xbc\xc3\x9f" "e" },
-        { "file:///tmp/a%CC%88.txt", "/tmp/\xc3\xa4.txt" },           // decomposed ä comes back precomposed
-        { "file:///tmp/a\xcc\x88", "/tmp/\xc3\xa4" },
-        { "/plain/path", "/plain/path" },
-        { "file:///100%25", "/100%" },
-        { "file:///bad%zz%2", "/bad%zz%2" },
-        { "file:/", "file:/" },
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(t_LocationToPath(c.url), c.path) << c.url;
-}
-
 TEST(FileTypes, SplitAtEveryComma)
 {
     struct Case { std::string types; std::vector<std::string> list; };

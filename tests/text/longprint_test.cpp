@@ -160,9 +160,10 @@ bool expectSamePrint(const std::string& text)
     };
     const std::int64_t before = text::longPrints();
     const Outcome fast = run(true);
-    const bool tookLongPath = text::longPrints() != before;
+    const std::int64_t afterFast = text::longPrints();
+    const bool tookLongPath = afterFast != before;
     const Outcome plain = run(false);
-    EXPECT_EQ(text::longPrints(), before + (tookLongPath ? 1 : 0)) << "the switch did not force the plain path";
+    EXPECT_EQ(text::longPrints(), afterFast) << "the switch did not force the plain path";
     EXPECT_EQ(low + firstDifference(fast.memory, plain.memory), high)
         << "first differing byte; window pixels from " << plain.window.MemoryStart << ", text from "
         << plain.window.TextMemoryStart;
@@ -295,6 +296,24 @@ TEST(LongPrint, SameResultAsThePlainPathAtEveryDepth)
             prepare(setup, 7);
             EXPECT_EQ(expectSamePrint(c.text), c.longPath);
         }
+}
+
+// A long text goes out in pieces that end after a carriage return, each by whichever path fits it:
+// cut small, every text of the table comes out as the plain path prints it whole.
+TEST(LongPrint, PiecesGiveTheSameResult)
+{
+    for (const std::size_t piece : { 1, 7, 40 }) {
+        text::setLongPrintPieceBytes(piece);
+        for (const int depth : { 4, 24 })
+            for (const Case& c : cases()) {
+                SCOPED_TRACE(c.name + " at " + std::to_string(depth) + " bits in pieces of " + std::to_string(piece));
+                Screen setup = c.setup;
+                setup.depth = depth;
+                prepare(setup, 7);
+                expectSamePrint(c.text);
+            }
+    }
+    text::setLongPrintPieceBytes(std::size_t { 4 } << 20);
 }
 
 // A queued key other than the pause key changes nothing at line ends and stays queued. (A queued

@@ -1,10 +1,13 @@
-// The automatic update loop and t_WindowUpdate, against the recording backend's display counters.
+// The automatic update loop and t_WindowUpdate, against the recording backend's display requests.
 #include "windows_fixture.h"
 
 #include "toolbox/windows/update.h"
 
 #include "toolbox/runtime/threads.h"
+#include "toolbox/windows/changes.h"
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -33,19 +36,94 @@ void waitForLoop()
     ASSERT_TRUE(AutoUpdateRunning);
 }
 
-struct Counted {
-    int requests;
-    double milliseconds;
+template <typename Condition>
+bool waitUntil(Condition condition)
+{
+    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    while (!condition()) {
+        if (Clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+void setRate(std::uint8_t n, std::int64_t rate)
+{
+    ScreenLock lock(screenMutex());
+    WindowTable[n].RefreshRate = rate;
+}
+
+// Changes the whole of window n about once a millisecond until destroyed, as a long print does.
+class ChangingWindow {
+public:
+    explicit ChangingWindow(std::uint8_t n)
+        : m_thread([this, n] {
+            while (!m_stop) {
+                t_ClearWindowMemory(n);
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        })
+    {
+    }
+    ~ChangingWindow()
+    {
+        m_stop = true;
+        m_thread.join();
+    }
+
+private:
+    std::atomic<bool> m_stop { false };
+    std::thread m_thread;
 };
 
-// Display requests for view n during about `ms` milliseconds of wall time.
-Counted countRequests(platform::RecordingBackend& ui, std::uint8_t n, int ms)
+// Milliseconds between the display requests of view n so far.
+std::vector<double> displayGaps(platform::RecordingBackend& ui, std::uint8_t n, std::size_t from = 0)
 {
-    const auto start = Clock::now();
-    const int before = ui.window(n).displayRequests;
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-    const int after = ui.window(n).displayRequests;
-    return { after - before, std::chrono::duration<double, std::milli>(Clock::now() - start).count() };
+    const std::vector<double> times = ui.window(n).displayTimes;
+    std::vector<double> gaps;
+    for (std::size_t i = std::max<std::size_t>(from, 1); i < times.size(); ++i)
+        gaps.push_back((times[i] - times[i - 1]) * 1000.0);
+    return gaps;
+}
+
+std::vector<double> gapsWhileChanging(platform::RecordingBackend& ui, std::uint8_t n, int ms)
+{
+    const std::size_t from = ui.window(n).displayTimes.size() + 1; // the first gap may be from before
+    {
+        ChangingWindow changing(n);
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    }
+    return displayGaps(ui, n, from);
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0.0 : values[values.size() / 2];
+}
+
+// The gaps between the requests of a window that kept changing: about `interval` ms each, and below
+// `longest` ms in the middle. Each gap is taken on the UI thread, which a busy machine may hold up, so
+// one gap in ten may come out short when the one before it came late.
+void expectGaps(std::vector<double> gaps, double interval, double longest)
+{
+    ASSERT_GE(gaps.size(), 5u);
+    const double middle = median(gaps);
+    EXPECT_GE(middle, interval - 1); // its clock is truncated to whole milliseconds
+    EXPECT_LT(middle, longest);
+    const auto shortGaps = std::count_if(gaps.begin(), gaps.end(), [&](double gap) { return gap < interval - 1; });
+    EXPECT_LE(static_cast<double>(shortGaps), 0.1 * static_cast<double>(gaps.size()));
+}
+
+// Until view n has been shown what changed so far: no request for twice its interval.
+void waitForQuiet(platform::RecordingBackend& ui, std::uint8_t n)
+{
+    int seen = -1;
+    while (seen != ui.window(n).displayRequests) {
+        seen = ui.window(n).displayRequests;
+        std::this_thread::sleep_for(std::chrono::milliseconds(70));
+    }
 }
 
 // The kernel's names of this process's threads.
@@ -84,16 +162,24 @@ TEST_F(WindowsTest, ProgramThreadAndLoopNameThemselves)
     EXPECT_NE(std::find(names.begin(), names.end(), "t_WindowAutoUpd"), names.end());
 }
 
-TEST_F(WindowsTest, LoopRefreshesAutoUpdateWindowsAtTheirRate)
+TEST_F(WindowsTest, AChangingWindowIsShownAtItsRateAndAQuietOneNotAtAll)
 {
     openSmallWindow(2, true);
     openSmallWindow(3, false);
+    openSmallWindow(4, true);
     waitForLoop();
-    const Counted auto2 = countRequests(*m_ui, 2, 400);
-    // At most one request per 33 ms (plus the edges of the span), and clearly more than none.
-    EXPECT_LE(auto2.requests, auto2.milliseconds / 33 + 2);
-    EXPECT_GE(auto2.requests, 4);
+    waitForQuiet(*m_ui, 4);
+    const int quietBefore = m_ui->window(4).displayRequests;
+    {
+        ChangingWindow changing(2);
+        ChangingWindow changingWithoutAutoUpdate(3);
+        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    }
+    // A loop at half the rate has gaps of 66 ms.
+    expectGaps(displayGaps(*m_ui, 2), 33, 45);
     EXPECT_EQ(m_ui->window(3).displayRequests, 0);
+    // Nothing changed in window 4, so nothing was shown.
+    EXPECT_EQ(m_ui->window(4).displayRequests, quietBefore);
 }
 
 TEST_F(WindowsTest, LoopTreatsANonPositiveRateAsTheDefault)
@@ -101,30 +187,36 @@ TEST_F(WindowsTest, LoopTreatsANonPositiveRateAsTheDefault)
     openSmallWindow(2, true);
     waitForLoop();
     for (const std::int64_t rate : { 0, -5 }) {
-        {
-            ScreenLock lock(screenMutex());
-            WindowTable[2].RefreshRate = rate;
-        }
-        const Counted counted = countRequests(*m_ui, 2, 300);
-        EXPECT_LE(counted.requests, counted.milliseconds / 33 + 2) << rate;
-        EXPECT_GE(counted.requests, 3) << rate;
+        setRate(2, rate);
+        SCOPED_TRACE(rate);
+        expectGaps(gapsWhileChanging(*m_ui, 2, 400), 33, 45);
     }
     // A fast rate is honoured as well.
-    setField(2, [](t_Window& w) { w.RefreshRate = 200; });
-    const Counted fast = countRequests(*m_ui, 2, 300);
-    EXPECT_LE(fast.requests, fast.milliseconds / 5 + 2);
-    EXPECT_GT(fast.requests, 300 / 33 + 2);
+    setRate(2, 200);
+    expectGaps(gapsWhileChanging(*m_ui, 2, 400), 5, 20);
 }
 
-TEST_F(WindowsTest, LoopWaitsWhileTheViewBuildsItsImage)
+TEST_F(WindowsTest, ChangesWaitingForTheViewAreShownTogetherAsOneRectangle)
 {
     openSmallWindow(0, true);
     waitForLoop();
+    waitForQuiet(*m_ui, 0);
     setField(0, [](t_Window& w) { w.VerticalBlank = false; });
     std::this_thread::sleep_for(std::chrono::milliseconds(5)); // a request already under way lands
-    EXPECT_EQ(countRequests(*m_ui, 0, 200).requests, 0);
+    const int before = m_ui->window(0).displayRequests;
+    noteWindowChange(0, 8, 4, 2, 2);
+    noteWindowChange(0, 20, 30, 4, 5);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(m_ui->window(0).displayRequests, before); // held while the view builds its image
     setField(0, [](t_Window& w) { w.VerticalBlank = true; });
-    EXPECT_GE(countRequests(*m_ui, 0, 200).requests, 2);
+    ASSERT_TRUE(waitUntil([&] { return m_ui->window(0).displayRequests > before; }));
+    EXPECT_EQ(m_ui->window(0).lastDisplayRect, (platform::ImageRect { 8, 4, 16, 31 }));
+    // A rectangle reaching outside the window is cut to it.
+    waitForQuiet(*m_ui, 0);
+    const int shown = m_ui->window(0).displayRequests;
+    noteWindowChange(0, 60, -3, 10, 10);
+    ASSERT_TRUE(waitUntil([&] { return m_ui->window(0).displayRequests > shown; }));
+    EXPECT_EQ(m_ui->window(0).lastDisplayRect, (platform::ImageRect { 60, 0, 4, 7 }));
 }
 
 TEST_F(WindowsTest, LoopReportsAMissingViewOnEveryPass)
@@ -136,24 +228,32 @@ TEST_F(WindowsTest, LoopReportsAMissingViewOnEveryPass)
     setField(5, [](t_Window& w) {
         w.Initialized = true;
         w.AutoUpdate = true;
+        w.BitDepth = 8;
+        w.Width = 64;
+        w.Height = 64;
     });
     LogCapture log;
+    noteWindowChange(5);
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     const auto lines = log.lines("t_WindowAutoUpdateProcess: Window #5 view is nil, resource undefined.");
     EXPECT_GE(lines.size(), 10u);
     EXPECT_EQ(entry(5).UpdateStarted, 0);
 }
 
-TEST_F(WindowsTest, OneLoopForAllWindows)
+TEST_F(WindowsTest, WindowsInitialisedWhileTheLoopRunsJoinIt)
 {
     LogCapture log;
-    for (std::uint8_t n = 0; n < 4; ++n)
-        openSmallWindow(n, true);
+    openSmallWindow(0, true);
     waitForLoop();
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_EQ(log.lines("t_WindowAutoUpdateProcess: Start.").size(), 1u);
+    for (std::uint8_t n = 1; n < 4; ++n)
+        openSmallWindow(n, true);
     for (std::uint8_t n = 0; n < 4; ++n)
-        EXPECT_GE(m_ui->window(n).displayRequests, 1) << int(n);
+        EXPECT_TRUE(waitUntil([&] { return m_ui->window(n).displayRequests >= 1; })) << int(n);
+    // And keep being shown as they change.
+    const int before = m_ui->window(3).displayRequests;
+    noteWindowChange(3);
+    EXPECT_TRUE(waitUntil([&] { return m_ui->window(3).displayRequests > before; }));
+    EXPECT_EQ(log.lines("t_WindowAutoUpdateProcess: Start.").size(), 1u);
 }
 
 TEST_F(WindowsTest, WindowUpdateDisplaysAtOnceOrDeferred)

@@ -103,7 +103,7 @@ std::int64_t t_EventTime();
 // Mods and the eight modifier Booleans from the platform's modifier flags (bits 16 to 23).
 void setModifiers(t_Event& event, std::uint64_t flags);
 
-// Blocks the caller until `ready()` holds, waking on every queue append (and at least every 10 ms).
+// Blocks the caller until `ready()` holds, waking on every queue append (and at least every second).
 template <class Ready>
 void t_WaitForEvents(Ready ready);
 
@@ -223,7 +223,9 @@ template <class Ready>
 void t_WaitForEvents(Ready ready)
 {
     std::unique_lock lock(events_detail::signalMutex());
-    // The timeout covers producers that change state without appending (a cleared queue, say).
+    // Every append signals under this lock, so no wake-up is lost; the long timeout only covers a
+    // producer that changes state without appending. A short one would wake a waiting program
+    // a hundred times a second for nothing.
     while (!ready())
-        events_detail::signal().wait_for(lock, std::chrono::milliseconds(10));
+        events_detail::signal().wait_for(lock, std::chrono::seconds(1));
 }

@@ -249,15 +249,6 @@ std::string t_GetScreen(std::uint8_t n, const std::string& lineEnd)
     return validUtf8(tidy) ? tidy : t_TextToString(Bytes(tidy.begin(), tidy.end()));
 }
 
-bool t_ViewWantsQuickUpdate(int view)
-{
-    if (!MemoryInitDone || view < 0 || view >= kGraphicWindowCount)
-        return false;
-    ScreenLock lock(screenMutex());
-    const t_Window& w = WindowTable[static_cast<std::size_t>(view)];
-    return w.Initialized && w.QuickUpdate;
-}
-
 bool t_ViewImage(int view, platform::Image& image, platform::Rect& drawingRect, double viewWidth,
                  double viewHeight)
 {

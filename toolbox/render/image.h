@@ -29,6 +29,3 @@ std::string t_GetScreen(std::uint8_t n, const std::string& lineEnd);
 // View 0 lowers window 0's VerticalBlank while it builds.
 bool t_ViewImage(int view, platform::Image& image, platform::Rect& drawingRect, double viewWidth,
                  double viewHeight);
-
-// Whether the view shows its image the quick way (as layer contents) rather than by drawing.
-bool t_ViewWantsQuickUpdate(int view);

@@ -95,8 +95,10 @@ SaveLock::SaveLock(const std::string& dataPath, std::chrono::milliseconds patien
     }
     m_state = LockState::Held;
     const std::string name = stationName() + "\n";
-    if (::ftruncate(m_fd, 0) == 0)
+    // Only a hint for the operator of a station that has to wait: a full disk may leave it empty.
+    if (::ftruncate(m_fd, 0) == 0) {
         [[maybe_unused]] const auto wrote = ::pwrite(m_fd, name.data(), name.size(), 0);
+    }
 }
 
 SaveLock::~SaveLock()

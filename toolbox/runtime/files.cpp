@@ -4,8 +4,6 @@
 #include "toolbox/runtime/startup.h"
 #include "toolbox/runtime/threads.h"
 
-#include <utf8proc.h>
-
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -293,32 +291,6 @@ std::vector<std::string> t_FileTypes(const std::string& fileTypes)
             return types;
         from = comma + 1;
     }
-}
-
-std::string t_LocationToPath(const std::string& urlText)
-{
-    std::string bytes;
-    bytes.reserve(urlText.size());
-    for (std::size_t i = 0; i < urlText.size(); ++i) {
-        if (urlText[i] == '%' && i + 2 < urlText.size()) {
-            const std::int64_t high = HexValueTable[static_cast<std::uint8_t>(urlText[i + 1])];
-            const std::int64_t low = HexValueTable[static_cast<std::uint8_t>(urlText[i + 2])];
-            if (high >= 0 && low >= 0) {
-                bytes.push_back(static_cast<char>(high * 16 + low));
-                i += 2;
-                continue;
-            }
-        }
-        bytes.push_back(urlText[i]);
-    }
-    std::string path = bytes;
-    if (utf8proc_uint8_t* composed = utf8proc_NFC(reinterpret_cast<const utf8proc_uint8_t*>(bytes.c_str()))) {
-        path = reinterpret_cast<const char*>(composed);
-        std::free(composed);
-    }
-    if (path.compare(0, 7, "file://") == 0)
-        path.erase(0, 7);
-    return path;
 }
 
 namespace {

@@ -66,6 +66,3 @@ std::vector<std::string> t_OpenPanel(const std::string& title, const std::string
 // File types "txt,text" as a list split at every comma; "" gives an empty list (any type).
 std::vector<std::string> t_FileTypes(const std::string& fileTypes);
 
-// A chosen location's URL text as a path: percent escapes undone, NFC, a leading "file://" dropped.
-// The backends apply it to what their dialogs return.
-std::string t_LocationToPath(const std::string& urlText);

@@ -102,13 +102,22 @@ std::size_t TextHash::operator()(const Text& text) const noexcept
     return static_cast<std::size_t>(hash);
 }
 
+std::size_t nextScalar(const std::string& s, std::size_t at, char32_t& scalar)
+{
+    if (const auto byte = static_cast<unsigned char>(s[at]); byte < 0x80) {
+        scalar = byte;
+        return 1;
+    }
+    return decodeScalar(s, at, scalar);
+}
+
 std::u32string toScalars(const std::string& s)
 {
     std::u32string result;
     result.reserve(s.size());
     for (std::size_t at = 0; at < s.size();) {
         char32_t scalar = 0;
-        at += decodeScalar(s, at, scalar);
+        at += nextScalar(s, at, scalar);
         result.push_back(scalar);
     }
     return result;

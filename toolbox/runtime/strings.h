@@ -51,6 +51,8 @@ int t_CompareText(const Text& a, const Text& b);
 
 // Helpers of our own: UTF-8 <-> scalars, and the grapheme clusters of a string.
 std::u32string toScalars(const std::string& s);
+// The scalar at byte `at` as toScalars reads it (an invalid byte is U+FFFD); returns the bytes it takes.
+std::size_t nextScalar(const std::string& s, std::size_t at, char32_t& scalar);
 std::string fromScalars(const std::u32string& s);
 std::string fromScalar(char32_t c);
 std::vector<std::string> graphemes(const std::string& s);

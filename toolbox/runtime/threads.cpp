@@ -38,7 +38,6 @@ void startprocess(Routine routine, std::int64_t stackSize)
     }
     ProgramStackSize = stackSize;
     ProgramRoutine = std::move(routine);
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
 
     // The thread is created on the UI thread, as the toolkit's thread objects were.
     bool started = false;

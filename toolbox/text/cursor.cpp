@@ -2,6 +2,7 @@
 
 #include "toolbox/render/glyph.h"
 #include "toolbox/text/textwindow.h"
+#include "toolbox/windows/changes.h"
 #include "toolbox/windows/memory.h"
 
 #include <algorithm>
@@ -59,6 +60,7 @@ void t_MemoryMove(std::int64_t source, std::int64_t destination, std::int64_t co
     if (source < 0 || destination < 0 || count > size || source > size - count || destination > size - count)
         return;
     std::memmove(VideoMemory.data() + destination, VideoMemory.data() + source, static_cast<std::size_t>(count));
+    noteMemoryChange(destination, count);
 }
 
 void t_Htab(std::uint8_t n, std::int64_t column)

@@ -14,6 +14,7 @@
 #include <array>
 #include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -284,11 +285,64 @@ bool longPrintFits(const t_Window& w)
         && w.TextMemoryEnd < memory && (w.TextMemoryEnd - w.TextMemoryStart + 1) / 2 >= w.TextWidth * w.TextHeight;
 }
 
+// The codes of a string read in place: UTF-8 scalar by scalar, as toScalars would give them.
+struct Utf8Codes {
+    const std::string& s;
+    std::size_t size() const { return s.size(); }
+    // The code at `at` into `code`; returns where the next one starts.
+    std::size_t next(std::size_t at, std::int64_t& code) const
+    {
+        char32_t scalar = 0;
+        const std::size_t used = nextScalar(s, at, scalar);
+        code = static_cast<std::int64_t>(scalar);
+        return at + used;
+    }
+    // Whether the byte at `at` is a whole code of its own that prints (no control, escape or scalar
+    // beyond ISO 8859-1).
+    bool printableByte(std::size_t at) const
+    {
+        const auto byte = static_cast<unsigned char>(s[at]);
+        return byte >= 32 && byte < 0x80;
+    }
+    // The end of the run of such bytes from `at`, at most `limit`; eight bytes at a time.
+    std::size_t printableRun(std::size_t at, std::size_t limit) const
+    {
+        for (std::uint64_t word = 0; at + 8 <= limit; at += 8) {
+            std::memcpy(&word, s.data() + at, 8);
+            // A byte below 32 borrows into its top bit; one of 128 or more has it already. A borrow
+            // into the next byte only follows a byte that was caught itself.
+            if (((word - 0x2020202020202020u) | word) & 0x8080808080808080u)
+                break;
+        }
+        while (at < limit && printableByte(at))
+            ++at;
+        return at;
+    }
+};
+
+// The codes of a byte string: each byte an ISO 8859-1 character.
+struct ByteCodes {
+    const Bytes& bytes;
+    std::size_t size() const { return bytes.size(); }
+    std::size_t next(std::size_t at, std::int64_t& code) const
+    {
+        code = bytes[at];
+        return at + 1;
+    }
+    bool printableByte(std::size_t at) const { return bytes[at] >= 32; }
+    std::size_t printableRun(std::size_t at, std::size_t limit) const
+    {
+        while (at < limit && printableByte(at))
+            ++at;
+        return at;
+    }
+};
+
 // A long print scrolls most of its lines away: a dry run counts the scrolls, the old screen moves
 // once, and only the characters still visible at the end are drawn, at their final lines. False
-// (and nothing changed) where the plain path has to do it.
+// (and nothing changed) where the plain path has to do it. Codes [from, to) by position.
 template <typename Codes>
-bool printLong(std::uint8_t n, const Codes& codes)
+bool printLong(std::uint8_t n, const Codes& codes, std::size_t from, std::size_t to)
 {
     if (!longPrintPath)
         return false;
@@ -302,34 +356,57 @@ bool printLong(std::uint8_t n, const Codes& codes)
     t_Window& w = WindowTable[n];
     if (!longPrintFits(w))
         return false;
-    // Where each of the last lines began (code index and pen), counted with the scrolls: the
+    // Where each of the last lines began (code position and pen), counted with the scrolls: the
     // visible lines are among them, so drawing starts there.
     struct Mark {
-        std::size_t index;
+        std::size_t at;
         Pen pen;
     };
     const Pen start { w.TextHpos, w.TextVpos, w.TextDisplayMode };
     const auto lines = static_cast<std::size_t>(w.TextLastLine - w.TextFirstLine + 1);
     std::vector<Mark> marks(lines);
+    auto mark = [&](std::size_t at, const Pen& pen) {
+        marks[static_cast<std::size_t>(pen.y + pen.scrolls - w.TextFirstLine) % lines] = { at, pen };
+    };
     Pen pen = start;
-    for (std::size_t i = 0; i < codes.size(); ++i) {
+    for (std::size_t at = from; at < to;) {
+        if (pen.mode != kEscapeMode && codes.printableByte(at)) {
+            // A run of printing codes moves the pen once per line it reaches, not once per code.
+            const auto room = static_cast<std::size_t>(w.TextLastColumn - pen.x + 1);
+            const std::size_t limit = to - at > room ? at + room : to;
+            const std::size_t end = codes.printableRun(at + 1, limit);
+            if (end - at == room) {
+                pen.x = w.TextFirstColumn;
+                penDown(pen, w);
+                mark(end, pen);
+            } else {
+                pen.x += static_cast<std::int64_t>(end - at);
+            }
+            at = end;
+            continue;
+        }
         const std::int64_t scrolls = pen.scrolls;
         const std::int64_t y = pen.y;
-        if (penStep(pen, static_cast<std::int64_t>(codes[i]), w) == kRefused)
+        std::int64_t code = 0;
+        const std::size_t next = codes.next(at, code);
+        if (penStep(pen, code, w) == kRefused)
             return false;
         if (pen.y != y || pen.scrolls != scrolls)
-            marks[static_cast<std::size_t>(pen.y + pen.scrolls - w.TextFirstLine) % lines] = { i + 1, pen };
+            mark(next, pen);
+        at = next;
     }
     const std::int64_t scrolls = pen.scrolls;
     text::scrollUpLines(n, w, scrolls);
-    Mark from { 0, start };
+    Mark first { from, start };
     if (scrolls > start.y - w.TextFirstLine) // the first visible line began within the text
-        from = marks[static_cast<std::size_t>(scrolls) % lines];
-    Pen drawing = from.pen;
-    for (std::size_t i = from.index; i < codes.size(); ++i) {
+        first = marks[static_cast<std::size_t>(scrolls) % lines];
+    Pen drawing = first.pen;
+    for (std::size_t at = first.at; at < to;) {
         const std::int64_t y = drawing.y - (scrolls - drawing.scrolls); // the line it ends on
         const std::int64_t x = drawing.x;
-        const std::int64_t d = penStep(drawing, static_cast<std::int64_t>(codes[i]), w);
+        std::int64_t code = 0;
+        at = codes.next(at, code);
+        const std::int64_t d = penStep(drawing, code, w);
         if (d >= 0 && y >= w.TextFirstLine)
             t_PrintSymbol(n, static_cast<std::uint8_t>(d), w.TextColor, x, y);
     }
@@ -338,6 +415,42 @@ bool printLong(std::uint8_t n, const Codes& codes)
     w.TextDisplayMode = pen.mode;
     ++longPrintCount;
     return true;
+}
+
+// Codes [from, to) one by one; the screen lock is taken per step: the bell, the border colour and
+// the pause test call out.
+template <typename Codes>
+void printPlain(std::uint8_t n, const Codes& codes, std::size_t from, std::size_t to)
+{
+    for (std::size_t at = from; at < to;) {
+        std::int64_t c = 0;
+        at = codes.next(at, c);
+        if (c < 32 && executesControls(n)) {
+            if (c == 13)
+                t_CheckPause(kPauseKey, true);
+            t_PrintControl(n, static_cast<std::uint8_t>(c));
+            continue;
+        }
+        drawResult(n, t_ApplyDisplayMode(n, c));
+    }
+}
+
+// A long text goes out in pieces of about this many bytes, each ending after a carriage return.
+// Between them the screen lock is free, so the window shows the output as it grows and Control-S
+// stops it at the end of a piece.
+std::atomic<std::size_t> pieceBytes { std::size_t { 4 } << 20 };
+
+template <typename Codes>
+std::size_t pieceEnd(const Codes& codes, std::size_t from)
+{
+    std::size_t at = from + pieceBytes;
+    for (; at < codes.size(); ++at) {
+        std::int64_t code = 0;
+        codes.next(at, code); // a carriage return is one byte in either form
+        if (code == 13)
+            return at + 1;
+    }
+    return codes.size();
 }
 
 template <typename Codes>
@@ -353,20 +466,14 @@ void printCodes(std::uint8_t n, const Codes& codes)
             return;
         }
     }
-    if (printLong(n, codes)) {
+    for (std::size_t from = 0;;) {
+        const std::size_t to = codes.size() - from > pieceBytes ? pieceEnd(codes, from) : codes.size();
+        if (!printLong(n, codes, from, to))
+            printPlain(n, codes, from, to);
+        from = to;
+        if (from >= codes.size())
+            break;
         t_CheckPause(kPauseKey, true);
-        return;
-    }
-    // The screen lock is taken per step: the bell, the border colour and the pause test call out.
-    for (const auto code : codes) {
-        const auto c = static_cast<std::int64_t>(code);
-        if (c < 32 && executesControls(n)) {
-            if (c == 13)
-                t_CheckPause(kPauseKey, true);
-            t_PrintControl(n, static_cast<std::uint8_t>(c));
-            continue;
-        }
-        drawResult(n, t_ApplyDisplayMode(n, c));
     }
     t_CheckPause(kPauseKey, true);
 }
@@ -378,6 +485,11 @@ void text::setLongPrintPath(bool on)
     longPrintPath = on;
 }
 
+void text::setLongPrintPieceBytes(std::size_t bytes)
+{
+    pieceBytes = bytes;
+}
+
 std::int64_t text::longPrints()
 {
     return longPrintCount;
@@ -385,12 +497,12 @@ std::int64_t text::longPrints()
 
 void t_Print(std::uint8_t n, const std::string& s)
 {
-    printCodes(n, toScalars(s));
+    printCodes(n, Utf8Codes { s });
 }
 
 void t_PrintText(std::uint8_t n, const Text& text)
 {
-    printCodes(n, text.Elements);
+    printCodes(n, ByteCodes { text.Elements });
 }
 
 void t_PrintChar(std::uint8_t n, std::uint8_t code)

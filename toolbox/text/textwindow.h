@@ -4,6 +4,7 @@
 
 #include "toolbox/windows/window.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -42,6 +43,9 @@ void scrollUpLines(std::uint8_t window, t_Window& w, std::int64_t count);
 
 // Off: every print goes character by character, for comparing the long-print path against it.
 void setLongPrintPath(bool on);
+// How many bytes a long print puts out at most before it lets go of the screen (up to the next
+// carriage return); small values let tests cut texts into many pieces.
+void setLongPrintPieceBytes(std::size_t bytes);
 // How many prints took the long path, so tests can tell which path ran.
 std::int64_t longPrints();
 

@@ -4,6 +4,7 @@
 #include "toolbox/runtime/startup.h"
 #include "toolbox/runtime/strings.h"
 #include "toolbox/runtime/threads.h"
+#include "toolbox/windows/changes.h"
 #include "toolbox/windows/menus.h"
 #include "toolbox/windows/palette.h"
 #include "toolbox/windows/placement.h"
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <future>
 #include <thread>
 
 namespace {
@@ -106,6 +108,7 @@ void freeWindowMemory(std::uint8_t n)
             moveBlock(other.MemoryStart, other.MemoryEnd, size);
             other.MemoryStart += size;
             other.MemoryEnd += size;
+            noteWindowChange(u);
             if (other.TextMemoryStart >= 0 && other.TextMemoryStart < top) {
                 t_LogPiece(p + " moving text block for win #" + std::to_string(u));
                 t_LogPiece("$" + t_HexText(other.TextMemoryStart) + "..." + t_HexText(other.TextMemoryEnd) + " to");
@@ -139,6 +142,23 @@ std::string windowTitle(bool hasText)
 
 } // namespace
 
+namespace {
+
+// The video memory filled ahead of t_InitMemory; never destroyed, so the process can end while it fills.
+std::future<std::vector<std::uint8_t>>& prefilledMemory()
+{
+    static auto* memory = new std::future<std::vector<std::uint8_t>>;
+    return *memory;
+}
+
+} // namespace
+
+void prepareVideoMemory()
+{
+    // Touching 16 MiB costs thousands of page faults: done while the toolkit starts, not after.
+    prefilledMemory() = std::async(std::launch::async, [] { return std::vector<std::uint8_t>(kVideoMemorySize, 0xFF); });
+}
+
 void t_InitMemory()
 {
     if (MemoryInitStarted.exchange(true))
@@ -149,7 +169,10 @@ void t_InitMemory()
     {
         ScreenLock lock(screenMutex());
         HighMemory = kHighMemoryTop;
-        VideoMemory.assign(kVideoMemorySize, 0xFF);
+        if (prefilledMemory().valid())
+            VideoMemory = prefilledMemory().get();
+        else
+            VideoMemory.assign(kVideoMemorySize, 0xFF);
         WindowTable.assign(kGraphicWindowCount, t_Window {});
     }
     for (std::int64_t tag = 200; tag <= 231; ++tag)
@@ -401,6 +424,7 @@ void t_ClearWindowMemory(std::uint8_t n)
     } else {
         std::fill(rows, end, std::uint8_t { 0 });
     }
+    noteWindowChange(n);
     if (entry->TextMemoryStart < 0)
         return;
     const std::int64_t half = (entry->TextMemoryEnd - entry->TextMemoryStart + 1) / 2;

@@ -11,6 +11,9 @@
 // Creates VideoMemory, the window table and the menu action table, tidies the menus and prepares the
 // pasteboard text view. Only the first call does anything.
 void t_InitMemory();
+// Starts filling the 16 MiB of video memory on a thread of its own, so that t_InitMemory finds it
+// done; called once at process start, before the toolkit comes up. Optional.
+void prepareVideoMemory();
 
 // Makes sure t_InitMemory has run to its end (starts it, or waits in 10 ms steps for another thread).
 void ensureMemory();

@@ -62,6 +62,7 @@ struct FrameValues {
     std::int64_t y { 0 };
     std::int64_t width { 0 };
     std::int64_t height { 0 };
+    std::int64_t screenTop { 0 }; // of the screen that shows the window, y up from the primary's bottom
     std::int64_t screenWidth { 0 };
     std::int64_t screenHeight { 0 };
 };
@@ -70,9 +71,9 @@ struct FrameValues {
 FrameValues frameValues(std::uint8_t n)
 {
     const platform::Rect frame = ui().windowFrame(n);
-    const platform::Size screen = ui().screenSize();
+    const platform::Rect screen = ui().screenFrameOf(n);
     return { truncated(frame.x), truncated(frame.y), truncated(frame.width), truncated(frame.height),
-             truncated(screen.width), truncated(screen.height) };
+             truncated(screen.y + screen.height), truncated(screen.width), truncated(screen.height) };
 }
 
 std::int64_t graphicSelector(const t_Window& e, std::int64_t selector, const FrameValues& f)
@@ -93,7 +94,7 @@ std::int64_t graphicSelector(const t_Window& e, std::int64_t selector, const Fra
     case 11: return e.Height + 2 * e.BorderHeight;
     case 12: return frameHeight;
     case 13: return f.x;
-    case 14: return f.screenHeight - f.y - frameHeight;
+    case 14: return f.screenTop - f.y - frameHeight;
     case 15: return f.screenWidth;
     case 16: return f.screenHeight;
     case 17: return e.TitleHeight;
@@ -114,7 +115,7 @@ std::int64_t frameSelector(std::int64_t selector, const FrameValues& f)
     case 5: case 7: case 12: return f.height;
     case 9: case 11: return f.height - title;
     case 13: return f.x;
-    case 14: return f.screenHeight - f.y - f.height;
+    case 14: return f.screenTop - f.y - f.height;
     case 15: return f.screenWidth;
     case 16: return f.screenHeight;
     case 17: return title;

@@ -2,6 +2,7 @@
 
 #include "toolbox/runtime/log.h"
 #include "toolbox/runtime/threads.h"
+#include "toolbox/windows/changes.h"
 #include "toolbox/windows/memory.h"
 #include "toolbox/windows/window.h"
 
@@ -12,8 +13,6 @@
 namespace {
 
 constexpr std::int64_t kDefaultRate = 30;
-// Longest nap while no window wants a refresh soon, so that a window initialised meanwhile joins quickly.
-constexpr std::int64_t kLongestNap = 10;
 
 // Set from the moment t_InitWindow starts the loop until the loop ends, so two quick initialisations
 // do not start two loops before the first has raised AutoUpdateRunning.
@@ -44,17 +43,21 @@ void t_WindowAutoUpdateProcess()
         platform::setThreadName("t_WindowAutoUpdate");
     AutoUpdateRunning = true;
     while (MemoryInitDone && AutoUpdateRunning) {
-        bool refreshed = false;
-        // Milliseconds until the next window falls due; a window held by its view waits 1 ms.
-        std::int64_t nap = kLongestNap;
+        // Taken before the pass, so that a change made during it wakes the wait below at once.
+        const std::uint64_t seen = changeGeneration();
+        // A changed window held back by its rate: the loop sleeps until the earliest is due, since
+        // further changes cannot make it due sooner.
+        std::int64_t untilDue = -1;
+        // A changed window held by its view or without one is looked at again after 1 ms.
+        bool retrySoon = false;
         for (std::uint8_t n = 0; n < kGraphicWindowCount; ++n) {
             {
                 ScreenLock lock(screenMutex());
                 const t_Window& entry = WindowTable[n];
-                if (!entry.Initialized || !entry.AutoUpdate)
+                if (!entry.Initialized || !entry.AutoUpdate || !windowChanged(n))
                     continue;
                 if (!entry.VerticalBlank) {
-                    nap = 1;
+                    retrySoon = true;
                     continue;
                 }
                 // A rate of 0 or below counts as the default rather than dividing by it.
@@ -62,24 +65,31 @@ void t_WindowAutoUpdateProcess()
                 const std::int64_t interval = 1000 / rate;
                 const std::int64_t waited = nowMilliseconds() - entry.UpdateStarted;
                 if (waited < interval) {
-                    nap = std::min(nap, interval - waited);
+                    const std::int64_t due = interval - waited;
+                    untilDue = untilDue < 0 ? due : std::min(untilDue, due);
                     continue;
                 }
             }
             if (t_GetView(n) == kAbsent) {
                 t_Log("t_WindowAutoUpdateProcess", windowLabel(n) + " view is nil, resource undefined.");
-                nap = 1;
+                retrySoon = true;
                 continue;
             }
+            std::optional<platform::ImageRect> changed;
             {
                 ScreenLock lock(screenMutex());
                 WindowTable[n].UpdateStarted = nowMilliseconds();
+                changed = takeWindowChange(n);
             }
-            t_MainWait([n] { platform::backend().markViewForDisplay(n); });
-            refreshed = true;
+            if (changed)
+                t_MainWait([n, rect = *changed] { platform::backend().markViewRectForDisplay(n, rect); });
         }
-        if (!refreshed)
-            std::this_thread::sleep_for(std::chrono::milliseconds(std::max<std::int64_t>(nap, 1)));
+        if (retrySoon)
+            waitForChange(seen, untilDue < 0 ? 1 : std::min<std::int64_t>(untilDue, 1));
+        else if (untilDue > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(untilDue));
+        else if (untilDue < 0)
+            waitForChange(seen, -1); // nothing to show: sleep until something changes
     }
     AutoUpdateRunning = false;
     loopStarting = false;

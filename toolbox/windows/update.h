@@ -1,5 +1,6 @@
-// The automatic update: a background loop marks the views of windows with AutoUpdate for display at
-// their RefreshRate; t_WindowUpdate asks for a display at once.
+// The automatic update: a background loop marks the views of windows with AutoUpdate for display as
+// soon as their memory changes, at most RefreshRate times a second, and sleeps while nothing
+// changes; t_WindowUpdate asks for a display at once.
 #pragma once
 
 #include <cstdint>

@@ -1,0 +1,353 @@
+// The program on a private X server, each figure beside its reference from the same run:
+// - key-to-pixel: a key sent with XTest until the screen region it changes has changed (polled with
+//   XGetImage), for the program's name field and for xterm echoing through `cat`;
+// - idle: processor use of the program and of the X server while the title screen waits for a key,
+//   beside a minimal Qt Widgets window;
+// - start-up: from starting the process to its complete first screen, beside the minimal window.
+// Without Xvfb (or xterm) the benchmarks end with an error that says so and measure nothing.
+#include "xvfb_session.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <csignal>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+struct Region {
+    int x { 0 };
+    int y { 0 };
+    int width { 0 };
+    int height { 0 };
+};
+
+// One X server for every benchmark of the run, so that the figures and their references share it.
+XvfbSession& session()
+{
+    static auto* s = new XvfbSession; // ended with the process, like the servers of the tests
+    return *s;
+}
+
+Display* display()
+{
+    static Display* d = session().ok() ? XOpenDisplay(session().display().c_str()) : nullptr;
+    return d;
+}
+
+bool ready(benchmark::State& state)
+{
+    if (!session().ok() || !display()) {
+        state.SkipWithError(("no X server: " + session().error()).c_str());
+        return false;
+    }
+    return true;
+}
+
+Region wholeScreen()
+{
+    Display* d = display();
+    return { 0, 0, DisplayWidth(d, DefaultScreen(d)), DisplayHeight(d, DefaultScreen(d)) };
+}
+
+std::vector<std::uint32_t> grab(const Region& r)
+{
+    XImage* image = XGetImage(display(), DefaultRootWindow(display()), r.x, r.y, static_cast<unsigned>(r.width),
+                              static_cast<unsigned>(r.height), AllPlanes, ZPixmap);
+    if (!image)
+        return {};
+    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(r.width) * static_cast<std::size_t>(r.height));
+    for (int y = 0; y < r.height; ++y)
+        for (int x = 0; x < r.width; ++x)
+            pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(r.width) + static_cast<std::size_t>(x)]
+                = static_cast<std::uint32_t>(XGetPixel(image, x, y));
+    XDestroyImage(image);
+    return pixels;
+}
+
+// The bounding box of the pixels that differ between two grabs of the same region.
+std::optional<Region> difference(const Region& r, const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b)
+{
+    int left = r.width, top = r.height, right = -1, bottom = -1;
+    for (int y = 0; y < r.height; ++y)
+        for (int x = 0; x < r.width; ++x) {
+            const std::size_t i = static_cast<std::size_t>(y) * static_cast<std::size_t>(r.width) + static_cast<std::size_t>(x);
+            if (a[i] != b[i]) {
+                left = std::min(left, x);
+                top = std::min(top, y);
+                right = std::max(right, x);
+                bottom = std::max(bottom, y);
+            }
+        }
+    if (right < 0)
+        return std::nullopt;
+    return Region { r.x + left, r.y + top, right - left + 1, bottom - top + 1 };
+}
+
+// Until the screen stays the same for a while; its last picture, or none after the deadline.
+std::optional<std::vector<std::uint32_t>> settledScreen()
+{
+    const auto deadline = Clock::now() + 30s;
+    std::vector<std::uint32_t> last = grab(wholeScreen());
+    while (Clock::now() < deadline) {
+        std::this_thread::sleep_for(400ms);
+        std::vector<std::uint32_t> now = grab(wholeScreen());
+        if (now == last)
+            return now;
+        last = std::move(now);
+    }
+    return std::nullopt;
+}
+
+void pointTo(int x, int y)
+{
+    XTestFakeMotionEvent(display(), -1, x, y, 0);
+    XSync(display(), False);
+}
+
+void press(KeySym symbol)
+{
+    const KeyCode code = XKeysymToKeycode(display(), symbol);
+    XTestFakeKeyEvent(display(), code, True, 0);
+    XTestFakeKeyEvent(display(), code, False, 0);
+    XFlush(display());
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+double percentile90(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() * 9 / 10];
+}
+
+// The pointer into the middle of the only visible window with this title: without a window manager
+// the keys go to the window under the pointer.
+bool pointIntoWindow(const std::string& titlePattern)
+{
+    for (const auto deadline = Clock::now() + 30s; Clock::now() < deadline; std::this_thread::sleep_for(50ms)) {
+        const std::vector<unsigned long> windows = session().visibleWindows(titlePattern);
+        int x = 0, y = 0, width = 0, height = 0;
+        if (windows.size() == 1 && session().windowGeometry(windows[0], x, y, width, height)) {
+            pointTo(x + width / 2, y + height / 2);
+            return true;
+        }
+    }
+    return false;
+}
+
+// Letters and Backspace in turn into the field that has the keyboard, each timed from the key to the
+// first changed pixel of the cells they change (found with one key sent before).
+void typeAndTime(benchmark::State& state)
+{
+    const std::optional<std::vector<std::uint32_t>> before = settledScreen();
+    press(XK_a);
+    const std::optional<std::vector<std::uint32_t>> after = settledScreen();
+    press(XK_BackSpace);
+    const std::optional<std::vector<std::uint32_t>> back = settledScreen();
+    const std::optional<Region> cells = before && after ? difference(wholeScreen(), *before, *after) : std::nullopt;
+    if (!cells || !back || *back != *before) {
+        state.SkipWithError("the typed letter did not show, or Backspace did not take it away");
+        return;
+    }
+    std::vector<double> latencies;
+    bool letter = true;
+    for (auto _ : state) {
+        const std::vector<std::uint32_t> base = grab(*cells);
+        const auto start = Clock::now();
+        press(letter ? XK_a : XK_BackSpace);
+        letter = !letter;
+        while (grab(*cells) == base && Clock::now() - start < 5s) {
+        }
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        state.SetIterationTime(seconds);
+        latencies.push_back(seconds * 1000);
+        // Typing pace: a key every 150 ms, slower than the 30 refreshes a second.
+        std::this_thread::sleep_for(150ms);
+    }
+    state.counters["median_ms"] = median(latencies);
+    state.counters["p90_ms"] = percentile90(latencies);
+}
+
+// The program's first name field: the title screen's key, then the command prompt's Return.
+void BM_KeyToPixel_Program(benchmark::State& state)
+{
+    if (!ready(state))
+        return;
+    const std::string dataFile = session().folder() + "/keys.txt";
+    std::filesystem::remove(dataFile);
+    if (!session().startApplication(dataFile) || !session().waitForOutput("d_AppendDatabase:")
+        || !pointIntoWindow("^Kennenlernen$")) {
+        state.SkipWithError("the program did not come up");
+        session().stopApplication(SIGTERM);
+        return;
+    }
+    settledScreen();
+    press(XK_Return);
+    settledScreen();
+    press(XK_Return);
+    typeAndTime(state);
+    session().stopApplication(SIGTERM);
+}
+
+// xterm echoing through `cat` (the terminal's line discipline echoes and erases).
+void BM_KeyToPixel_Xterm(benchmark::State& state)
+{
+    if (!ready(state))
+        return;
+    if (!session().startProgram("/usr/bin/xterm", { "-T", "keytopixel", "-geometry", "80x24+100+100", "-e", "cat" })
+        || !pointIntoWindow("^keytopixel$")) {
+        state.SkipWithError("xterm did not come up (is it installed?)");
+        session().stopApplication(SIGTERM);
+        return;
+    }
+    typeAndTime(state);
+    session().stopApplication(SIGTERM);
+}
+
+// Nanoseconds on a processor so far, over all threads of the process.
+double cpuSeconds(pid_t pid)
+{
+    double total = 0;
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+        std::ifstream schedstat(task.path() / "schedstat");
+        double running = 0;
+        schedstat >> running;
+        total += running;
+    }
+    return total * 1e-9;
+}
+
+void measureIdle(benchmark::State& state)
+{
+    const pid_t program = session().applicationPid();
+    const pid_t server = session().serverPid();
+    double programCpu = 0, serverCpu = 0, wall = 0;
+    std::this_thread::sleep_for(1s); // what start-up left queued is done
+    for (auto _ : state) {
+        const double p0 = cpuSeconds(program);
+        const double s0 = cpuSeconds(server);
+        const auto start = Clock::now();
+        std::this_thread::sleep_for(3s);
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        programCpu += cpuSeconds(program) - p0;
+        serverCpu += cpuSeconds(server) - s0;
+        wall += seconds;
+        state.SetIterationTime(seconds);
+    }
+    state.counters["program_core_percent"] = 100 * programCpu / wall;
+    state.counters["server_core_percent"] = 100 * serverCpu / wall;
+}
+
+void BM_Idle_ProgramTitleScreen(benchmark::State& state)
+{
+    if (!ready(state))
+        return;
+    const std::string dataFile = session().folder() + "/idle.txt";
+    std::filesystem::remove(dataFile);
+    if (!session().startApplication(dataFile) || !session().waitForOutput("d_AppendDatabase:") || !settledScreen()) {
+        state.SkipWithError("the program did not come up");
+        session().stopApplication(SIGTERM);
+        return;
+    }
+    measureIdle(state);
+    session().stopApplication(SIGTERM);
+}
+
+void BM_Idle_MinimalQtWindow(benchmark::State& state)
+{
+    if (!ready(state))
+        return;
+    if (!session().startProgram(KL_MINIMAL_WINDOW) || !settledScreen()) {
+        state.SkipWithError("the minimal window did not come up");
+        session().stopApplication(SIGTERM);
+        return;
+    }
+    measureIdle(state);
+    session().stopApplication(SIGTERM);
+}
+
+// From the start of the process until the screen shows what it shows once settled (learned in a
+// first, unmeasured start); only the part that changes is polled.
+template <typename Start>
+void measureStartUp(benchmark::State& state, Start start)
+{
+    const std::vector<std::uint32_t> empty = grab(wholeScreen());
+    if (!start()) {
+        state.SkipWithError("the program did not start");
+        return;
+    }
+    const std::optional<std::vector<std::uint32_t>> complete = settledScreen();
+    session().stopApplication(SIGTERM);
+    const std::optional<Region> changed = complete ? difference(wholeScreen(), empty, *complete) : std::nullopt;
+    if (!changed) {
+        state.SkipWithError("the program showed nothing");
+        return;
+    }
+    // The complete screen, cut to the part that changed.
+    const Region r = *changed;
+    std::vector<std::uint32_t> target;
+    for (int y = r.y; y < r.y + r.height; ++y)
+        for (int x = r.x; x < r.x + r.width; ++x)
+            target.push_back((*complete)[static_cast<std::size_t>(y) * static_cast<std::size_t>(wholeScreen().width) + static_cast<std::size_t>(x)]);
+    for (auto _ : state) {
+        settledScreen(); // the previous window gone
+        const auto begin = Clock::now();
+        if (!start()) {
+            state.SkipWithError("the program did not start");
+            return;
+        }
+        while (grab(r) != target && Clock::now() - begin < 30s)
+            std::this_thread::sleep_for(1ms);
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - begin).count());
+        session().stopApplication(SIGTERM);
+    }
+}
+
+void BM_StartUp_ProgramTitleScreen(benchmark::State& state)
+{
+    if (!ready(state))
+        return;
+    const std::string dataFile = session().folder() + "/startup.txt";
+    measureStartUp(state, [&] {
+        std::filesystem::remove(dataFile);
+        return session().startApplication(dataFile);
+    });
+}
+
+void BM_StartUp_MinimalQtWindow(benchmark::State& state)
+{
+    if (!ready(state))
+        return;
+    measureStartUp(state, [] { return session().startProgram(KL_MINIMAL_WINDOW); });
+}
+
+} // namespace
+
+BENCHMARK(BM_KeyToPixel_Xterm)->UseManualTime()->Iterations(40)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KeyToPixel_Program)->UseManualTime()->Iterations(40)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Idle_MinimalQtWindow)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Idle_ProgramTitleScreen)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartUp_MinimalQtWindow)->UseManualTime()->Iterations(7)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartUp_ProgramTitleScreen)->UseManualTime()->Iterations(7)->Unit(benchmark::kMillisecond);
