@@ -207,6 +207,7 @@ void QtBackend::registerView(int view, GraphicView* graphicView)
     if (!s || view > 7 || !graphicView)
         return;
     s->view = graphicView;
+    s->watchedView = graphicView;
     graphicView->setNumber(view);
     graphicView->setClient(m_client.get());
     // For the zoom keys, which never reach the program.
@@ -304,9 +305,9 @@ bool QtBackend::eventFilter(QObject* watched, QEvent* event)
                 placeView(s);
                 if (s.logicalFrame && !s.fullScreen && s.window && s.window->isVisible()) {
                     const QSize area(s.window->width(), s.window->height() - titleHeightOf(*s.window));
-                    if (area != s.appliedArea) {
+                    const QSizeF content = logicalContent(s);
+                    if (area != s.appliedArea && !content.isEmpty()) {
                         // Resized by hand: that is the window's zoom now.
-                        const QSizeF content = logicalContent(s);
                         s.zoom = std::min(area.width() / content.width(), area.height() / content.height());
                         s.appliedArea = area;
                         m_rememberLater.start();
@@ -331,9 +332,9 @@ bool QtBackend::eventFilter(QObject* watched, QEvent* event)
             default:
                 break;
             }
-        } else if (event->type() == QEvent::KeyPress && watched == s.view) {
-            // The type first: reading s.view casts it to GraphicView, which a view being destroyed
-            // (it still sends events) no longer is.
+        } else if (event->type() == QEvent::KeyPress && watched == s.watchedView) {
+            // Compared as a plain object: a view being destroyed (it still sends events) is no
+            // GraphicView any more.
             if (const auto command = zoomCommandOf(*static_cast<QKeyEvent*>(event))) {
                 zoomWindow(number, *command);
                 return true;

@@ -150,6 +150,9 @@ private:
         // it is no QMainWindow any more, and `window` must not be read then.
         QPointer<QObject> watchedWindow;
         QPointer<GraphicView> view;
+        // The view as a plain QObject, for the event filter: while it is being destroyed it is no
+        // GraphicView any more, and `view` must not be read then.
+        QPointer<QObject> watchedView;
         QPointer<QPlainTextEdit> textView;
         QPointer<QWidget> scrollView;
         QPointer<QWidget> content;
