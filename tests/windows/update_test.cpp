@@ -105,15 +105,18 @@ double median(std::vector<double> values)
 
 // The gaps between the requests of a window that kept changing: about `interval` ms each, and below
 // `longest` ms in the middle. Each gap is taken on the UI thread, which a busy machine may hold up, so
-// one gap in ten may come out short when the one before it came late.
+// a gap may come out short when the one before it came late; over the whole run the requests still
+// come no more often than the rate allows.
 void expectGaps(std::vector<double> gaps, double interval, double longest)
 {
     ASSERT_GE(gaps.size(), 5u);
     const double middle = median(gaps);
     EXPECT_GE(middle, interval - 1); // its clock is truncated to whole milliseconds
     EXPECT_LT(middle, longest);
-    const auto shortGaps = std::count_if(gaps.begin(), gaps.end(), [&](double gap) { return gap < interval - 1; });
-    EXPECT_LE(static_cast<double>(shortGaps), 0.1 * static_cast<double>(gaps.size()));
+    double total = 0;
+    for (const double gap : gaps)
+        total += gap;
+    EXPECT_GE(total / static_cast<double>(gaps.size()), interval - 1);
 }
 
 // Until view n has been shown what changed so far: no request for twice its interval.
