@@ -41,8 +41,9 @@ struct Region {
 // One X server for every benchmark of the run, so that the figures and their references share it.
 XvfbSession& session()
 {
-    static auto* s = new XvfbSession; // ended with the process, like the servers of the tests
-    return *s;
+    // Destroyed at exit, which ends the X server and the programs it started.
+    static XvfbSession s;
+    return s;
 }
 
 Display* display()
