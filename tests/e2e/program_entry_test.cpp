@@ -45,22 +45,8 @@ TEST(ProgramUnderXvfb, OneParticipantFromTheTitleScreenToTheSavedRecordThenTheEv
 
     // Keys go to the window under the pointer: there is no window manager to give focus.
     ASSERT_EQ(session.run({ "xdotool", "mousemove", "960", "600" }), 0);
-    const auto line = [&](const std::string& text) {
-        ASSERT_TRUE(session.type(text));
-        ASSERT_TRUE(session.key("Return"));
-    };
     ASSERT_TRUE(session.key("Return"));
-    ASSERT_TRUE(session.key("Return"));
-    line("Jörg");
-    line("Müller");
-    // Bernd's answers: born 1 January 1980, a married man who wants a woman.
-    line("1980");
-    line("1");
-    line("1");
-    ASSERT_TRUE(session.type("021"));
-    line("180");
-    line("75");
-    ASSERT_TRUE(session.type("541" + std::string(10, '1') + std::string(28, '3') + "101" + "n"));
+    ASSERT_TRUE(enterParticipant(session, "Jörg", "Müller"));
 
     const std::string expected = stored + record(2, "Jörg Müller", three::kBerndAnswers);
     EXPECT_TRUE(eventually([&] { return readFile(dataFile) == expected; })) << readFile(dataFile);

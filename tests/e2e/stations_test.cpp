@@ -30,26 +30,6 @@ unsigned long windowOf(XvfbSession& session, pid_t pid)
     return found.empty() ? 0 : std::stoul(found);
 }
 
-// From the entry prompt: Bernd's answers (born 1 January 1980, a married man who wants a woman)
-// under another name, and "n" to store them.
-void enterParticipant(XvfbSession& session, const std::string& first, const std::string& last)
-{
-    const auto line = [&](const std::string& text) {
-        ASSERT_TRUE(session.type(text));
-        ASSERT_TRUE(session.key("Return"));
-    };
-    ASSERT_TRUE(session.key("Return"));
-    line(first);
-    line(last);
-    line("1980");
-    line("1");
-    line("1");
-    ASSERT_TRUE(session.type("021"));
-    line("180");
-    line("75");
-    ASSERT_TRUE(session.type("541" + std::string(10, '1') + std::string(28, '3') + "101" + "n"));
-}
-
 TEST(StationsUnderXvfb, TwoWindowsOnOneFileEachEnterAParticipantAndTheFileHoldsBoth)
 {
     XvfbSession session;
@@ -90,14 +70,14 @@ TEST(StationsUnderXvfb, TwoWindowsOnOneFileEachEnterAParticipantAndTheFileHoldsB
     ASSERT_EQ(session.run({ "xdotool", "mousemove", "300", "200" }), 0);
     ASSERT_TRUE(session.focus(first));
     ASSERT_TRUE(session.key("Return"));
-    enterParticipant(session, "Jörg", "Müller");
+    ASSERT_TRUE(enterParticipant(session, "Jörg", "Müller"));
     const std::string afterFirst = stored + record(2, "Jörg Müller", three::kBerndAnswers);
     ASSERT_TRUE(eventually([&] { return readFile(dataFile) == afterFirst; })) << readFile(dataFile);
 
     ASSERT_EQ(session.run({ "xdotool", "mousemove", "1500", "1000" }), 0);
     ASSERT_TRUE(session.focus(other));
     ASSERT_TRUE(session.key("Return"));
-    enterParticipant(session, "Karl", "Nagel");
+    ASSERT_TRUE(enterParticipant(session, "Karl", "Nagel"));
     const std::string both = afterFirst + record(3, "Karl Nagel", three::kBerndAnswers);
     EXPECT_TRUE(eventually([&] { return readFile(dataFile) == both; })) << readFile(dataFile);
     const std::string path = std::string(KL_E2E_OUTPUT_DIR) + "/two-stations.png";
@@ -119,7 +99,7 @@ TEST(StationsUnderXvfb, TerminatedWithAnUnsavedParticipantLeavesAnEmergencyCopy)
     ASSERT_TRUE(eventually([&] { return session.visibleWindows("^Kennenlernen$").size() == 1; }));
     ASSERT_EQ(session.run({ "xdotool", "mousemove", "960", "600" }), 0);
     ASSERT_TRUE(session.key("Return"));
-    enterParticipant(session, "Jörg", "Müller");
+    ASSERT_TRUE(enterParticipant(session, "Jörg", "Müller"));
     ASSERT_TRUE(session.waitForOutput("setstringtofile: Error #")) << session.output();
     ASSERT_TRUE(session.type("o"));
 

@@ -449,3 +449,11 @@ int XvfbSession::modifierState() const
     xcb_disconnect(connection);
     return state;
 }
+
+bool enterParticipant(XvfbSession& session, const std::string& first, const std::string& last)
+{
+    const auto line = [&](const std::string& text) { return session.type(text) && session.key("Return"); };
+    return session.key("Return") && line(first) && line(last) && line("1980") && line("1") && line("1")
+        && session.type("021") && line("180") && line("75")
+        && session.type("541" + std::string(10, '1') + std::string(28, '3') + "101" + "n");
+}

@@ -101,6 +101,10 @@ private:
     std::string m_error;
 };
 
+// From the entry prompt: Bernd's answers (born 1 January 1980, a married man who wants a woman)
+// under the given name, and "n" to store them. False as soon as a key could not be sent.
+bool enterParticipant(XvfbSession& session, const std::string& first, const std::string& last);
+
 // Asks until `ready` holds or the deadline passes; the X server and the application answer at
 // their own pace, especially while other tests run beside them.
 template <typename Predicate>
