@@ -228,9 +228,7 @@ std::string reasonFor(const WriteOutcome& outcome)
     case WriteRefusal::None:
         break;
     }
-    if (const std::string_view known = writeReason(outcome.Error); !known.empty())
-        return std::string(known);
-    return std::system_category().message(outcome.Error) + " (Fehler #" + std::to_string(outcome.Error) + ")";
+    return saveErrorReason(outcome.Error);
 }
 
 SaveOutcome saveLocked()
