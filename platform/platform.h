@@ -94,8 +94,12 @@ struct MenuItem {
 
 // What a view asks of the toolbox, and what it tells it. Registered once by the toolbox layer above.
 struct ViewClient {
-    // Builds the image that view n (0–7) shows; returns false when there is nothing to show.
-    std::function<bool(int view, Image& image, Rect& drawingRect, double viewWidth, double viewHeight)> image;
+    // Builds the image that view n (0–7) shows; returns false when there is nothing to show. The view
+    // passes the image it got last time: when that has the window's size, only the pixels in `area`
+    // need building, the rest is kept.
+    std::function<bool(int view, Image& image, const ImageRect& area, Rect& drawingRect, double viewWidth,
+                       double viewHeight)>
+        image;
     std::function<void(int view, const KeyPress&)> keyDown;
     std::function<void(int view, const MousePress&)> mouseDown;
 };

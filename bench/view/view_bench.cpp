@@ -45,7 +45,7 @@ void PaintWholeScreen(benchmark::State& state)
     const auto changing = state.range(1);
     platform::Image shown = screen();
     platform::ViewClient client;
-    client.image = [&](int, platform::Image& image, platform::Rect&, double, double) {
+    client.image = [&](int, platform::Image& image, const platform::ImageRect&, platform::Rect&, double, double) {
         image = shown;
         return true;
     };

@@ -90,19 +90,45 @@ QPointF GraphicView::windowPointAt(const QPointF& position) const
     return windowPoint(layoutAt(ratio), ratio, g.content, g.view, position + QPointF(pos()));
 }
 
+ImageRect GraphicView::imageArea(const QRect& part, const QRect& target) const
+{
+    const ImageRect whole { 0, 0, m_image.width, m_image.height };
+    if (!m_imageValid || m_image.width <= 0 || m_image.height <= 0 || target.isEmpty())
+        return whole;
+    const double sx = double(m_image.width) / target.width();
+    const double sy = double(m_image.height) / target.height();
+    // Two pixels more on each side: scaling between whole factors blends a pixel with its neighbour,
+    // and the edges of the part need not fall on whole image pixels.
+    const int left = std::max(0, int(std::floor((part.left() - target.x()) * sx)) - 2);
+    const int top = std::max(0, int(std::floor((part.top() - target.y()) * sy)) - 2);
+    const int right = std::min(m_image.width, int(std::ceil((part.right() + 1 - target.x()) * sx)) + 2);
+    const int bottom = std::min(m_image.height, int(std::ceil((part.bottom() + 1 - target.y()) * sy)) + 2);
+    if (left >= right || top >= bottom)
+        return {};
+    return { left, top, right - left, bottom - top };
+}
+
 void GraphicView::paintEvent(QPaintEvent* event)
 {
+    QPainter painter(this);
+    // Painted in whole device pixels of this view.
+    const double ratio = paintRatio(painter);
+    const ImageLayout layout = layoutAt(ratio);
+    const QRect target = layout.image.translated(-QPoint(int(std::floor(x() * ratio + 0.5)),
+                                                        int(std::floor(y() * ratio + 0.5))));
+    const QRect part = QTransform::fromScale(ratio, ratio).mapRect(QRectF(event->rect())).toAlignedRect();
+
     const ZoomGeometry g = zoomGeometry();
     Rect drawingRect { 0, 0, g.view.width(), g.view.height() };
-    const bool haveImage = m_client && m_client->image
-        && m_client->image(m_number, m_image, drawingRect, g.view.width(), g.view.height()) && m_image.width > 0
-        && m_image.height > 0
+    // The image is kept between paints: only the part this paint shows is built again.
+    m_imageValid = m_client && m_client->image
+        && m_client->image(m_number, m_image, imageArea(part, target), drawingRect, g.view.width(), g.view.height())
+        && m_image.width > 0 && m_image.height > 0
         && m_image.pixels.size() >= static_cast<std::size_t>(m_image.width) * static_cast<std::size_t>(m_image.height);
-    QPainter painter(this);
     // Nothing to show, and any part of the view beside the image: the window's background, which is
     // the border colour.
     const QBrush background = parentWidget() ? parentWidget()->palette().window() : palette().window();
-    if (!haveImage) {
+    if (!m_imageValid) {
         painter.fillRect(event->rect(), background);
         return;
     }
@@ -110,16 +136,11 @@ void GraphicView::paintEvent(QPaintEvent* event)
     const QImage image(reinterpret_cast<const uchar*>(m_image.pixels.data()), m_image.width, m_image.height,
                        m_image.width * 4, QImage::Format_RGB32);
 
-    // Painted in whole device pixels of this view.
-    const double ratio = paintRatio(painter);
-    const ImageLayout layout = layoutAt(ratio);
-    const QRect target = layout.image.translated(-QPoint(int(std::floor(x() * ratio + 0.5)),
-                                                        int(std::floor(y() * ratio + 0.5))));
     painter.setWorldTransform(QTransform::fromScale(1 / ratio, 1 / ratio));
     QRegion outside(QRect(0, 0, int(std::ceil(width() * ratio)), int(std::ceil(height() * ratio))));
     outside -= target;
-    for (const QRect& part : outside)
-        painter.fillRect(part, background);
+    for (const QRect& rect : outside)
+        painter.fillRect(rect, background);
 
     // The drawing rectangle is in view points with y up; Qt's y runs down.
     const double sx = g.view.width() > 0 ? target.width() / g.view.width() : 1;
@@ -147,7 +168,9 @@ void GraphicView::updateImageRect(const ImageRect& rect)
     // Widened to whole view points, and by two more for the smooth scaling of a zoom between whole
     // factors, which blends neighbouring pixels.
     const QRectF mapped(m_target.x() + rect.x * sx, m_target.y() + rect.y * sy, rect.width * sx, rect.height * sy);
-    update(mapped.toAlignedRect().adjusted(-2, -2, 2, 2));
+    // Painted now rather than on the next round of the event loop: the update loop already keeps
+    // to the window's rate, and a key's echo should not wait behind other events.
+    repaint(mapped.toAlignedRect().adjusted(-2, -2, 2, 2));
 }
 
 bool GraphicView::event(QEvent* event)

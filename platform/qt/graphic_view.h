@@ -24,7 +24,7 @@ public:
     // The client is owned by the backend and outlives every view.
     void setClient(const ViewClient* client) { m_client = client; }
 
-    // Schedules a repaint of the part of the view that shows these image pixels.
+    // Repaints the part of the view that shows these image pixels, at once.
     void updateImageRect(const ImageRect& rect);
     // Where the view lies in its window: the content area (logical pixels), the toolbox's content size
     // and the view's rectangle in points (y down). The view takes the geometry of its zoomed image.
@@ -55,10 +55,14 @@ private:
     };
     ZoomGeometry zoomGeometry() const;
     ImageLayout layoutAt(double ratio) const;
+    // The image pixels that a paint of `part` (device pixels of the view) shows, where the image lies
+    // at `target`; the whole image when the kept one is not a build of the window.
+    ImageRect imageArea(const QRect& part, const QRect& target) const;
 
     int m_number { 0 };
     const ViewClient* m_client { nullptr };
-    Image m_image; // kept between paints so its storage is reused
+    Image m_image; // kept between paints: its storage is reused and only the painted part is built
+    bool m_imageValid { false }; // whether m_image is the window's image from the last paint
     QRectF m_target; // where the last paint put the image, in view coordinates
     Composer m_composer; // dead keys and compose sequences typed into this view
     std::optional<ZoomGeometry> m_zoom;

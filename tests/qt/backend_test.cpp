@@ -243,7 +243,7 @@ TEST_F(QtBackendTest, ViewPaintsTheClientImageScaledSharply)
     view->resize(4, 2);
     int askedFor = -1;
     ViewClient client;
-    client.image = [&](int n, Image& image, Rect& rect, double w, double h) {
+    client.image = [&](int n, Image& image, const ImageRect&, Rect& rect, double w, double h) {
         askedFor = n;
         EXPECT_EQ(rect.width, w);
         EXPECT_EQ(rect.height, h);
@@ -271,7 +271,7 @@ TEST_F(QtBackendTest, ViewWithoutAnImageShowsTheWindowBackground)
     backend.setWindowBackground(0, 84, 84, 84);
     for (bool shortImage : { false, true }) {
         ViewClient client;
-        client.image = [shortImage](int, Image& image, Rect&, double, double) {
+        client.image = [shortImage](int, Image& image, const ImageRect&, Rect&, double, double) {
             if (!shortImage)
                 return false;
             image.width = 3;

@@ -11,6 +11,7 @@
 #include "toolbox/input/mouse.h"
 #include "toolbox/render/image.h"
 #include "toolbox/runtime/startup.h"
+#include "toolbox/windows/changes.h"
 #include "toolbox/windows/memory.h"
 #include "toolbox/windows/placement.h"
 
@@ -29,6 +30,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <random>
 
 using platform::qt::GraphicView;
 using platform::qt::QtBackend;
@@ -480,6 +482,55 @@ TEST_F(ZoomedWindowTest, AChangedCellRepaintsOnlyItsPartOfTheView)
         EXPECT_TRUE(part.contains(corner.toPoint())) << corner.x() << "," << corner.y();
     EXPECT_LT(part.width() * part.height(), view.width() * view.height() / 100);
     view.removeEventFilter(&watch);
+}
+
+// Many small changes, each repainted alone (the view builds only the part of the image it shows),
+// leave the screen as a whole repaint would draw it, at a zoom below 1, at 1 and between whole factors.
+TEST_F(ZoomedWindowTest, SmallRepaintsLeaveTheSameScreenAsAWholeRepaint)
+{
+    openProgramWindow();
+    QMainWindow* window = backend.window(0);
+    GraphicView& view = *delegate.t_View00;
+    std::mt19937 random(5);
+    auto below = [&random](std::int64_t limit) { return std::int64_t(random() % std::uint32_t(limit)); };
+    // What the window shows now, without painting anything again.
+    auto shown = [&] {
+        const QImage screen = QGuiApplication::primaryScreen()->grabWindow(window->winId()).toImage();
+        return screen.copy(QRect(view.mapTo(window, QPoint(0, 0)), view.size())).convertToFormat(QImage::Format_RGB32);
+    };
+    for (const double factor : { 0.0, 1.0, 1.5 }) {
+        if (factor > 0)
+            window->resize(int(1312 * factor), int(832 * factor) + platform::qt::titleHeightOf(*window));
+        ASSERT_TRUE(serveUntil([&] { return !view.visibleRegion().isEmpty(); }));
+        view.repaint();
+        (void)takeWindowChange(0);
+        for (int step = 0; step < 120; ++step) {
+            // A small block anywhere, also at the image's edges: a pixel, a line, a cell's size.
+            const std::int64_t x = below(1280), y = below(800);
+            const std::int64_t w = 1 + below(std::min<std::int64_t>(step % 2 ? 3 : 40, 1280 - x));
+            const std::int64_t h = 1 + below(std::min<std::int64_t>(step % 3 ? 3 : 40, 800 - y));
+            {
+                ScreenLock lock(screenMutex());
+                const t_Window& entry = WindowTable[0];
+                for (std::int64_t row = y; row < y + h; ++row)
+                    for (std::int64_t byte = x * 3; byte < (x + w) * 3; ++byte)
+                        VideoMemory[static_cast<std::size_t>(entry.MemoryStart + row * 1280 * 3 + byte)]
+                            = static_cast<std::uint8_t>(random());
+            }
+            noteWindowChange(0, x, y, w, h);
+            // What the update loop does with a change (this window does not update itself).
+            const std::optional<platform::ImageRect> change = takeWindowChange(0);
+            ASSERT_TRUE(change) << step;
+            backend.markViewRectForDisplay(0, *change);
+        }
+        const QImage painted = shown();
+        const QImage whole = view.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(painted.size(), whole.size()) << factor;
+        for (int y = 0; y < whole.height(); ++y)
+            for (int x = 0; x < whole.width(); ++x)
+                ASSERT_EQ(painted.pixel(x, y), whole.pixel(x, y))
+                    << "zoom " << backend.windowZoom(0) << ", pixel " << x << ", " << y;
+    }
 }
 
 TEST_F(ZoomedWindowTest, ZoomAndFullScreenAreRememberedUnlessTheyNoLongerFit)

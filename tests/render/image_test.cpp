@@ -95,6 +95,74 @@ TEST_F(RenderTest, ImageMatchesTheMemoryEverywhere)
     }
 }
 
+// A part built into the kept image against the whole build: inside the part the pixels of the new
+// memory, outside it those of the old, at every depth, for parts at the edges and corners, of odd
+// sizes and positions inside a byte, and parts reaching beyond the window.
+TEST_F(RenderTest, APartOfTheImageIsBuiltExactlyAsTheWholeAndNothingElseChanges)
+{
+    struct Case {
+        std::int64_t depth;
+        std::int64_t width;
+    };
+    const platform::ImageRect parts[] {
+        { 0, 0, 1, 1 },     { 0, 0, 37, 1 },   { 0, 32, 37, 1 },  { 35, 0, 1, 33 }, { 3, 5, 7, 9 },
+        { 1, 1, 13, 2 },    { 5, 0, 9, 33 },   { 30, 27, 7, 6 },  { 29, 30, 20, 20 }, { -4, -3, 10, 8 },
+        { 0, 0, 48, 33 },   { 8, 4, 16, 11 },  { 7, 3, 1, 1 },    { 11, 12, 0, 5 },  { 50, 40, 5, 5 },
+    };
+    std::mt19937 random(11);
+    auto scramble = [&random] {
+        change(0, [&](t_Window& w) {
+            for (std::int64_t a = w.MemoryStart; a <= w.MemoryEnd; ++a)
+                VideoMemory[static_cast<std::size_t>(a)] = static_cast<std::uint8_t>(random());
+        });
+    };
+    // Widths whose rows end off the four-pixel step at 24 bits; the parts begin and end inside bytes.
+    for (const Case c : { Case { 1, 40 }, Case { 1, 48 }, Case { 4, 36 }, Case { 4, 44 }, Case { 8, 37 },
+                          Case { 16, 37 }, Case { 24, 37 }, Case { 24, 36 }, Case { 32, 37 } }) {
+        makeWindow(0, c.depth, c.width, 33);
+        for (const platform::ImageRect& part : parts) {
+            scramble();
+            platform::Image image;
+            ASSERT_TRUE(t_WindowImage(0, image));
+            const platform::Image before = image;
+            scramble();
+            const std::optional<platform::Image> whole = t_WindowImage(0);
+            ASSERT_TRUE(whole);
+            ASSERT_TRUE(t_WindowImage(0, image, part));
+            ASSERT_EQ(image.width, c.width);
+            ASSERT_EQ(image.pixels.size(), whole->pixels.size());
+            for (std::int64_t py = 0; py < 33; ++py)
+                for (std::int64_t px = 0; px < c.width; ++px) {
+                    const bool inside = px >= part.x && px < part.x + part.width && py >= part.y && py < part.y + part.height;
+                    const auto i = static_cast<std::size_t>(py * c.width + px);
+                    ASSERT_EQ(image.pixels[i], inside ? whole->pixels[i] : before.pixels[i])
+                        << "depth " << c.depth << " width " << c.width << " part " << part.x << "," << part.y << " "
+                        << part.width << "x" << part.height << " pixel " << px << ", " << py;
+                }
+        }
+    }
+}
+
+// An image of another size keeps nothing: it is built whole whatever the part.
+TEST_F(RenderTest, AnImageOfAnotherSizeIsBuiltWhole)
+{
+    makeWindow(0, 24, 40, 36);
+    change(0, [](t_Window& w) {
+        for (std::int64_t a = w.MemoryStart; a <= w.MemoryEnd; ++a)
+            VideoMemory[static_cast<std::size_t>(a)] = static_cast<std::uint8_t>(a * 7);
+    });
+    const std::optional<platform::Image> whole = t_WindowImage(0);
+    ASSERT_TRUE(whole);
+    for (const platform::Image& kept : { platform::Image {}, platform::Image { 36, 40, std::vector<std::uint32_t>(1440) },
+                                         platform::Image { 40, 36, std::vector<std::uint32_t>(10) } }) {
+        platform::Image image = kept;
+        ASSERT_TRUE(t_WindowImage(0, image, platform::ImageRect { 2, 2, 3, 3 }));
+        EXPECT_EQ(image.width, 40);
+        EXPECT_EQ(image.height, 36);
+        EXPECT_EQ(image.pixels, whole->pixels);
+    }
+}
+
 TEST_F(RenderTest, OneBitImageIsBlackAndWhiteWhateverTheTextColours)
 {
     makeWindow(1, 1);
@@ -150,13 +218,13 @@ TEST_F(RenderTest, ViewImageFillsTheViewAndOnlyViewZeroTouchesVerticalBlank)
 {
     platform::Image image;
     platform::Rect rect;
-    EXPECT_FALSE(t_ViewImage(0, image, rect, 100, 100)); // before memory start-up
+    EXPECT_FALSE(t_ViewImage(0, image, {}, rect, 100, 100)); // before memory start-up
 
     makeWindow(0, 24);
     makeWindow(1, 8);
     writeBytes(1, 0, { 0x42 });
     change(1, [](t_Window& w) { w.VerticalBlank = false; });
-    ASSERT_TRUE(t_ViewImage(1, image, rect, 64, 48));
+    ASSERT_TRUE(t_ViewImage(1, image, {}, rect, 64, 48));
     EXPECT_EQ(image.pixels[0], 0xFF424242u);
     EXPECT_EQ(rect.x, 0);
     EXPECT_EQ(rect.y, 0);
@@ -166,9 +234,9 @@ TEST_F(RenderTest, ViewImageFillsTheViewAndOnlyViewZeroTouchesVerticalBlank)
     EXPECT_FALSE(entry(1).VerticalBlank); // view 1 leaves it alone
 
     change(0, [](t_Window& w) { w.Visible = false; });
-    EXPECT_FALSE(t_ViewImage(0, image, rect, 64, 48));
+    EXPECT_FALSE(t_ViewImage(0, image, {}, rect, 64, 48));
     EXPECT_TRUE(entry(0).VerticalBlank); // raised again also when no image was made
-    EXPECT_FALSE(t_ViewImage(8, image, rect, 64, 48));
+    EXPECT_FALSE(t_ViewImage(8, image, {}, rect, 64, 48));
 }
 
 TEST_F(RenderTest, PictureNeedsAViewAndAnImage)

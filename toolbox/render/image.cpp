@@ -6,9 +6,11 @@
 #include "toolbox/windows/palette.h"
 #include "toolbox/windows/window.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstring>
+#include <limits>
 #include <new>
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -84,47 +86,55 @@ void convertRow24(const std::uint8_t* src, std::uint32_t* out, std::int64_t widt
     convertRow24Scalar(src, out, width, 0);
 }
 
-void convertRow(std::int64_t depth, const std::uint8_t* src, std::uint32_t* out, std::int64_t width)
+// Pixels [from, to) of one row; `src` and `out` point at the row's start.
+void convertRow(std::int64_t depth, const std::uint8_t* src, std::uint32_t* out, std::int64_t from, std::int64_t to)
 {
     switch (depth) {
     case 1: {
-        // Whole bytes first, eight pixels each; then the pixels of a partial last byte.
-        std::int64_t px = 0;
-        for (; px + 8 <= width; px += 8) {
+        // Single pixels up to a byte boundary, whole bytes of eight pixels, then the rest.
+        std::int64_t px = from;
+        for (; px < to && (px & 7) != 0; ++px)
+            out[px] = (src[px >> 3] >> (7 - (px & 7))) & 1 ? kPalettePixels[15] : kPalettePixels[0];
+        for (; px + 8 <= to; px += 8) {
             const std::uint8_t byte = src[px >> 3];
             for (int bit = 0; bit < 8; ++bit)
                 out[px + bit] = (byte >> (7 - bit)) & 1 ? kPalettePixels[15] : kPalettePixels[0];
         }
-        for (; px < width; ++px)
+        for (; px < to; ++px)
             out[px] = (src[px >> 3] >> (7 - (px & 7))) & 1 ? kPalettePixels[15] : kPalettePixels[0];
         break;
     }
     case 4: {
-        std::int64_t px = 0;
-        for (; px + 2 <= width; px += 2) {
+        std::int64_t px = from;
+        if (px < to && (px & 1) != 0) {
+            out[px] = kPalettePixels[src[px >> 1] & 0x0F];
+            ++px;
+        }
+        for (; px + 2 <= to; px += 2) {
             const std::uint8_t byte = src[px >> 1];
             out[px] = kPalettePixels[byte >> 4];
             out[px + 1] = kPalettePixels[byte & 0x0F];
         }
-        if (px < width)
+        if (px < to)
             out[px] = kPalettePixels[src[px >> 1] >> 4];
         break;
     }
     case 8:
-        for (std::int64_t px = 0; px < width; ++px)
+        for (std::int64_t px = from; px < to; ++px)
             out[px] = argb(src[px], src[px], src[px]);
         break;
     case 16:
-        for (std::int64_t px = 0; px < width; ++px) {
+        for (std::int64_t px = from; px < to; ++px) {
             const std::uint8_t v = src[2 * px + 1];
             out[px] = argb(v, v, v);
         }
         break;
     case 24:
-        convertRow24(src, out, width);
+        // The part of the row is a row of its own: its loads stay inside it.
+        convertRow24(src + 3 * from, out + from, to - from);
         break;
     case 32:
-        for (std::int64_t px = 0; px < width; ++px)
+        for (std::int64_t px = from; px < to; ++px)
             out[px] = argb(src[4 * px + 1], src[4 * px + 2], src[4 * px + 3]);
         break;
     }
@@ -141,7 +151,7 @@ bool validUtf8(const std::string& s)
 
 } // namespace
 
-bool t_WindowImage(std::uint8_t n, platform::Image& image)
+bool t_WindowImage(std::uint8_t n, platform::Image& image, const platform::ImageRect& area)
 {
     if (!MemoryInitDone || n >= kGraphicWindowCount)
         return false;
@@ -164,22 +174,39 @@ bool t_WindowImage(std::uint8_t n, platform::Image& image)
         || static_cast<std::uint64_t>(w.MemoryStart + rowBytes * w.Height) > VideoMemory.size())
         return false;
     const auto count = static_cast<std::size_t>(w.Width * w.Height);
-    try {
-        image.pixels.resize(count);
-    } catch (const std::bad_alloc&) {
-        t_Log("t_WindowImage", "Data could not be collected, image could not be created.");
-        return false;
+    // Only an image of this window's size keeps pixels worth keeping; any other is built whole.
+    std::int64_t left = 0, top = 0, right = w.Width, bottom = w.Height;
+    if (image.width == w.Width && image.height == w.Height && image.pixels.size() == count) {
+        left = std::clamp<std::int64_t>(area.x, 0, w.Width);
+        top = std::clamp<std::int64_t>(area.y, 0, w.Height);
+        right = std::clamp<std::int64_t>(std::int64_t { area.x } + area.width, left, w.Width);
+        bottom = std::clamp<std::int64_t>(std::int64_t { area.y } + area.height, top, w.Height);
+    } else {
+        try {
+            image.pixels.resize(count);
+        } catch (const std::bad_alloc&) {
+            t_Log("t_WindowImage", "Data could not be collected, image could not be created.");
+            return false;
+        }
+        image.width = static_cast<int>(w.Width);
+        image.height = static_cast<int>(w.Height);
     }
-    image.width = static_cast<int>(w.Width);
-    image.height = static_cast<int>(w.Height);
-    const std::uint8_t* src = VideoMemory.data() + w.MemoryStart;
-    std::uint32_t* out = image.pixels.data();
-    for (std::int64_t row = 0; row < w.Height; ++row, src += rowBytes, out += w.Width)
-        convertRow(w.BitDepth, src, out, w.Width);
+    if (left < right) {
+        const std::uint8_t* src = VideoMemory.data() + w.MemoryStart + top * rowBytes;
+        std::uint32_t* out = image.pixels.data() + top * w.Width;
+        for (std::int64_t row = top; row < bottom; ++row, src += rowBytes, out += w.Width)
+            convertRow(w.BitDepth, src, out, left, right);
+    }
     const double finished = platform::absoluteTime();
     w.UpdateDuration = clockMicroseconds(finished) - clockMicroseconds(started);
     w.UpdateFinished = clockMilliseconds(finished);
     return true;
+}
+
+bool t_WindowImage(std::uint8_t n, platform::Image& image)
+{
+    constexpr int kWhole = std::numeric_limits<int>::max();
+    return t_WindowImage(n, image, platform::ImageRect { 0, 0, kWhole, kWhole });
 }
 
 std::optional<platform::Image> t_WindowImage(std::uint8_t n)
@@ -249,8 +276,8 @@ std::string t_GetScreen(std::uint8_t n, const std::string& lineEnd)
     return validUtf8(tidy) ? tidy : t_TextToString(Bytes(tidy.begin(), tidy.end()));
 }
 
-bool t_ViewImage(int view, platform::Image& image, platform::Rect& drawingRect, double viewWidth,
-                 double viewHeight)
+bool t_ViewImage(int view, platform::Image& image, const platform::ImageRect& area, platform::Rect& drawingRect,
+                 double viewWidth, double viewHeight)
 {
     if (!MemoryInitDone || view < 0 || view >= kGraphicWindowCount)
         return false;
@@ -263,7 +290,7 @@ bool t_ViewImage(int view, platform::Image& image, platform::Rect& drawingRect, 
         WindowTable[0].VerticalBlank = value;
     };
     verticalBlank(false);
-    const bool made = t_WindowImage(static_cast<std::uint8_t>(view), image);
+    const bool made = t_WindowImage(static_cast<std::uint8_t>(view), image, area);
     if (made) {
         drawingRect = platform::Rect { 0, 0, viewWidth, viewHeight };
         ScreenLock lock(screenMutex());

@@ -17,6 +17,11 @@ std::optional<platform::Image> t_WindowImage(std::uint8_t n);
 // (the image is then left as it was).
 bool t_WindowImage(std::uint8_t n, platform::Image& image);
 
+// Only the pixels of `area` (clamped to the window) when the caller's image already has the window's
+// size and holds an earlier build of it; the pixels outside are left as they were. An image of any
+// other size is built whole.
+bool t_WindowImage(std::uint8_t n, platform::Image& image, const platform::ImageRect& area);
+
 // The window's image for the clipboard; none when there is no view for n, n >= 8 or no image.
 std::optional<platform::Image> t_WindowPicture(std::uint8_t n);
 
@@ -24,8 +29,8 @@ std::optional<platform::Image> t_WindowPicture(std::uint8_t n);
 // trailing blanks and trailing empty lines are removed and lines are joined by carriage returns.
 std::string t_GetScreen(std::uint8_t n, const std::string& lineEnd);
 
-// What view `view` (0-7) shows, for platform::ViewClient::image: the image and where to draw it in the
-// view (the whole view). False when there is nothing to show; the view then keeps or paints nothing.
-// View 0 lowers window 0's VerticalBlank while it builds.
-bool t_ViewImage(int view, platform::Image& image, platform::Rect& drawingRect, double viewWidth,
-                 double viewHeight);
+// What view `view` (0-7) shows, for platform::ViewClient::image: the image (only `area` of it, as
+// above) and where to draw it in the view (the whole view). False when there is nothing to show; the
+// view then keeps or paints nothing. View 0 lowers window 0's VerticalBlank while it builds.
+bool t_ViewImage(int view, platform::Image& image, const platform::ImageRect& area, platform::Rect& drawingRect,
+                 double viewWidth, double viewHeight);

@@ -51,33 +51,52 @@ void signalChange()
 
 } // namespace
 
+namespace {
+
+// Grows window n's pending change by the rectangle (clamped to the window); true when it was the
+// window's first change since the last take. The caller holds the screen lock.
+bool addChange(std::uint8_t n, std::int64_t x, std::int64_t y, std::int64_t width, std::int64_t height)
+{
+    if (n >= kGraphicWindowCount || width <= 0 || height <= 0 || WindowTable.size() <= n)
+        return false;
+    const t_Window& w = WindowTable[n];
+    const std::int64_t left = std::clamp<std::int64_t>(x, 0, w.Width);
+    const std::int64_t top = std::clamp<std::int64_t>(y, 0, w.Height);
+    const std::int64_t right = std::clamp<std::int64_t>(x + width, 0, w.Width);
+    const std::int64_t bottom = std::clamp<std::int64_t>(y + height, 0, w.Height);
+    if (left >= right || top >= bottom)
+        return false;
+    Pending& p = pending[n];
+    if (p.changed) {
+        // The loop already knows; it takes the grown rectangle with the change.
+        p.left = std::min(p.left, left);
+        p.top = std::min(p.top, top);
+        p.right = std::max(p.right, right);
+        p.bottom = std::max(p.bottom, bottom);
+        return false;
+    }
+    p = { true, left, top, right, bottom };
+    return true;
+}
+
+} // namespace
+
 void noteWindowChange(std::uint8_t n, std::int64_t x, std::int64_t y, std::int64_t width, std::int64_t height)
 {
-    if (n >= kGraphicWindowCount || width <= 0 || height <= 0)
-        return;
+    bool first = false;
     {
         ScreenLock lock(screenMutex());
-        if (WindowTable.size() <= n)
-            return;
-        const t_Window& w = WindowTable[n];
-        const std::int64_t left = std::clamp<std::int64_t>(x, 0, w.Width);
-        const std::int64_t top = std::clamp<std::int64_t>(y, 0, w.Height);
-        const std::int64_t right = std::clamp<std::int64_t>(x + width, 0, w.Width);
-        const std::int64_t bottom = std::clamp<std::int64_t>(y + height, 0, w.Height);
-        if (left >= right || top >= bottom)
-            return;
-        Pending& p = pending[n];
-        if (p.changed) {
-            // The loop already knows; it takes the grown rectangle with the change.
-            p.left = std::min(p.left, left);
-            p.top = std::min(p.top, top);
-            p.right = std::max(p.right, right);
-            p.bottom = std::max(p.bottom, bottom);
-            return;
-        }
-        p = { true, left, top, right, bottom };
+        first = addChange(n, x, y, width, height);
     }
-    signalChange();
+    if (first) {
+        signalChange();
+    }
+}
+
+void returnWindowChange(std::uint8_t n, const platform::ImageRect& rect)
+{
+    ScreenLock lock(screenMutex());
+    addChange(n, rect.x, rect.y, rect.width, rect.height);
 }
 
 void noteWindowChange(std::uint8_t n)

@@ -18,6 +18,8 @@ void noteMemoryChange(std::int64_t start, std::int64_t count);
 
 // Takes window n's pending change (and forgets it); none when nothing changed since the last take.
 std::optional<platform::ImageRect> takeWindowChange(std::uint8_t n);
+// Puts back a change taken but not shown, merged with any since, without waking the loop.
+void returnWindowChange(std::uint8_t n, const platform::ImageRect& rect);
 // Whether window n has a change that has not been taken.
 bool windowChanged(std::uint8_t n);
 

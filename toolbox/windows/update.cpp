@@ -70,19 +70,25 @@ void t_WindowAutoUpdateProcess()
                     continue;
                 }
             }
-            if (t_GetView(n) == kAbsent) {
-                t_Log("t_WindowAutoUpdateProcess", windowLabel(n) + " view is nil, resource undefined.");
-                retrySoon = true;
+            const std::int64_t started = nowMilliseconds();
+            const std::optional<platform::ImageRect> changed = takeWindowChange(n);
+            if (!changed)
                 continue;
-            }
-            std::optional<platform::ImageRect> changed;
-            {
+            // One trip to the UI thread: whether the view is there, and if so the change for it.
+            const bool shown = t_MainResult([n, rect = *changed] {
+                if (!platform::backend().viewExists(n))
+                    return false;
+                platform::backend().markViewRectForDisplay(n, rect);
+                return true;
+            });
+            if (shown) {
                 ScreenLock lock(screenMutex());
-                WindowTable[n].UpdateStarted = nowMilliseconds();
-                changed = takeWindowChange(n);
+                WindowTable[n].UpdateStarted = started;
+            } else {
+                t_Log("t_WindowAutoUpdateProcess", windowLabel(n) + " view is nil, resource undefined.");
+                returnWindowChange(n, *changed);
+                retrySoon = true;
             }
-            if (changed)
-                t_MainWait([n, rect = *changed] { platform::backend().markViewRectForDisplay(n, rect); });
         }
         if (retrySoon)
             waitForChange(seen, untilDue < 0 ? 1 : std::min<std::int64_t>(untilDue, 1));
