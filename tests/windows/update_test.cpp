@@ -222,6 +222,37 @@ TEST_F(WindowsTest, ChangesWaitingForTheViewAreShownTogetherAsOneRectangle)
     EXPECT_EQ(m_ui->window(0).lastDisplayRect, (platform::ImageRect { 60, 0, 4, 7 }));
 }
 
+// The loop waits for the writer to settle (to wait for input) before it shows a change, and no
+// longer than it was told.
+TEST_F(WindowsTest, SettledOutputEndsTheWaitAndAnUnsettledOneTimesOut)
+{
+    openSmallWindow(0, true);
+    waitForLoop();
+    noteOutputSettled();
+    const auto quick = Clock::now();
+    waitForSettledOutput(10'000); // nothing written since: no wait
+    EXPECT_LT(Clock::now() - quick, std::chrono::seconds(5));
+
+    noteWindowChange(0, 1, 1, 2, 2);
+    std::atomic<bool> done { false };
+    std::thread waiter([&] {
+        waitForSettledOutput(10'000);
+        done = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(done); // the writer has not settled
+    noteOutputSettled();
+    EXPECT_TRUE(waitUntil([&] { return done.load(); }));
+    waiter.join();
+
+    waitForQuiet(*m_ui, 0);
+    noteWindowChange(0, 1, 1, 2, 2);
+    const auto start = Clock::now();
+    waitForSettledOutput(20);
+    EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(20));
+    noteOutputSettled();
+}
+
 TEST_F(WindowsTest, LoopReportsAMissingViewOnEveryPass)
 {
     openSmallWindow(0, false);

@@ -2,6 +2,7 @@
 
 #include "toolbox/runtime/log.h"
 #include "toolbox/runtime/strings.h"
+#include "toolbox/windows/changes.h"
 #include "toolbox/windows/window.h"
 
 #include <cmath>
@@ -58,6 +59,11 @@ void notifyAppended()
     // Taking the mutex orders the notification after a waiter's test, so no wake-up is lost.
     std::lock_guard lock(signalMutex());
     signal().notify_all();
+}
+
+void settleOutput()
+{
+    noteOutputSettled();
 }
 
 } // namespace events_detail

@@ -140,6 +140,7 @@ namespace events_detail {
 std::mutex& signalMutex();
 std::condition_variable& signal();
 void notifyAppended();
+void settleOutput();
 }
 
 template <class Event>
@@ -222,6 +223,10 @@ bool EventQueue<Event>::recompute()
 template <class Ready>
 void t_WaitForEvents(Ready ready)
 {
+    if (ready())
+        return;
+    // Whatever was written before this wait is complete: the screen may show it now.
+    events_detail::settleOutput();
     std::unique_lock lock(events_detail::signalMutex());
     // Every append signals under this lock, so no wake-up is lost; the long timeout only covers a
     // producer that changes state without appending. A short one would wake a waiting program

@@ -24,7 +24,11 @@ struct Pending {
 std::array<Pending, kGraphicWindowCount> pending;
 
 std::atomic<std::uint64_t> generation { 0 };
-std::atomic<bool> sleeping { false };
+// Every change counts here, not only a window's first; `settledWrites` is the count when a writer
+// last settled, so the two are equal while nothing has been written since.
+std::atomic<std::uint64_t> writes { 0 };
+std::atomic<std::uint64_t> settledWrites { 0 };
+std::atomic<int> sleepers { 0 }; // threads waiting on wakeSignal
 
 std::mutex& wakeMutex()
 {
@@ -43,7 +47,7 @@ void signalChange()
 {
     generation.fetch_add(1);
     // Only a sleeping loop needs the syscall; a change while it works is seen by its next pass.
-    if (sleeping.load()) {
+    if (sleepers.load() > 0) {
         std::lock_guard lock(wakeMutex());
         wakeSignal().notify_all();
     }
@@ -66,6 +70,7 @@ bool addChange(std::uint8_t n, std::int64_t x, std::int64_t y, std::int64_t widt
     const std::int64_t bottom = std::clamp<std::int64_t>(y + height, 0, w.Height);
     if (left >= right || top >= bottom)
         return false;
+    writes.fetch_add(1);
     Pending& p = pending[n];
     if (p.changed) {
         // The loop already knows; it takes the grown rectangle with the change.
@@ -162,13 +167,30 @@ std::uint64_t changeGeneration()
 void waitForChange(std::uint64_t seen, std::int64_t timeoutMs)
 {
     std::unique_lock lock(wakeMutex());
-    sleeping = true;
+    sleepers.fetch_add(1);
     const auto changed = [seen] { return generation.load() != seen; };
     if (timeoutMs < 0)
         wakeSignal().wait(lock, changed);
     else
         wakeSignal().wait_for(lock, std::chrono::milliseconds(timeoutMs), changed);
-    sleeping = false;
+    sleepers.fetch_sub(1);
+}
+
+void noteOutputSettled()
+{
+    // Once per wait for input, so the lock and the notification cost nothing worth saving.
+    std::lock_guard lock(wakeMutex());
+    settledWrites = writes.load();
+    wakeSignal().notify_all();
+}
+
+void waitForSettledOutput(std::int64_t timeoutMs)
+{
+    std::unique_lock lock(wakeMutex());
+    sleepers.fetch_add(1);
+    wakeSignal().wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                          [] { return settledWrites.load() == writes.load(); });
+    sleepers.fetch_sub(1);
 }
 
 void wakeChangeWaiters()

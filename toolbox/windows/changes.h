@@ -27,5 +27,10 @@ bool windowChanged(std::uint8_t n);
 std::uint64_t changeGeneration();
 // Sleeps until the generation differs from `seen` or `timeoutMs` passes (negative: no timeout).
 void waitForChange(std::uint64_t seen, std::int64_t timeoutMs);
+// The thread writing the screen is about to wait for input: what it has written is complete.
+void noteOutputSettled();
+// Sleeps until nothing has been noted since a writer last settled, or `timeoutMs` passes: so that
+// the loop shows a key's whole echo (cursor, letter, cursor) at once rather than its first part.
+void waitForSettledOutput(std::int64_t timeoutMs);
 // Wakes a waiter as a change would, without one (a window that may now join the loop).
 void wakeChangeWaiters();

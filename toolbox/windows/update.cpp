@@ -13,6 +13,8 @@
 namespace {
 
 constexpr std::int64_t kDefaultRate = 30;
+// How long the loop waits for a writer to finish what it is writing before it shows a part.
+constexpr std::int64_t kSettleMilliseconds = 2;
 
 // Set from the moment t_InitWindow starts the loop until the loop ends, so two quick initialisations
 // do not start two loops before the first has raised AutoUpdateRunning.
@@ -50,6 +52,7 @@ void t_WindowAutoUpdateProcess()
         std::int64_t untilDue = -1;
         // A changed window held by its view or without one is looked at again after 1 ms.
         bool retrySoon = false;
+        bool settled = false;
         for (std::uint8_t n = 0; n < kGraphicWindowCount; ++n) {
             {
                 ScreenLock lock(screenMutex());
@@ -69,6 +72,13 @@ void t_WindowAutoUpdateProcess()
                     untilDue = untilDue < 0 ? due : std::min(untilDue, due);
                     continue;
                 }
+            }
+            if (!settled) {
+                // The writer is usually a few microseconds from done (a key's echo is the cursor
+                // taken away, the letter and the cursor again): shown in one piece, not the first
+                // part now and the rest a refresh later.
+                waitForSettledOutput(kSettleMilliseconds);
+                settled = true;
             }
             const std::int64_t started = nowMilliseconds();
             const std::optional<platform::ImageRect> changed = takeWindowChange(n);
