@@ -1,6 +1,7 @@
 // The program on a private X server, each figure beside its reference from the same run:
 // - key-to-pixel: a key sent with XTest until the screen region it changes has changed (polled with
-//   XGetImage), for the program's name field and for xterm echoing through `cat`;
+//   XGetImage) and until it shows the whole echo, for the program's name field and for xterm echoing
+//   through `cat`;
 // - idle: processor use of the program and of the X server while the title screen waits for a key,
 //   beside a minimal Qt Widgets window;
 // - start-up: from starting the process to its complete first screen, beside the minimal window.
@@ -157,8 +158,22 @@ bool pointIntoWindow(const std::string& titlePattern)
     return false;
 }
 
+// The part of a grab of the whole screen that lies in the region.
+std::vector<std::uint32_t> crop(const std::vector<std::uint32_t>& screen, const Region& r)
+{
+    const auto screenWidth = static_cast<std::size_t>(wholeScreen().width);
+    std::vector<std::uint32_t> part;
+    part.reserve(static_cast<std::size_t>(r.width) * static_cast<std::size_t>(r.height));
+    for (int y = r.y; y < r.y + r.height; ++y) {
+        const auto row = screen.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(y) * screenWidth + static_cast<std::size_t>(r.x));
+        part.insert(part.end(), row, row + r.width);
+    }
+    return part;
+}
+
 // Letters and Backspace in turn into the field that has the keyboard, each timed from the key to the
-// first changed pixel of the cells they change (found with one key sent before).
+// first changed pixel of the cells they change (found with one key sent before), and on to the
+// whole echo: the cells as they are once the screen has settled after that key.
 void typeAndTime(benchmark::State& state)
 {
     const std::optional<std::vector<std::uint32_t>> before = settledScreen();
@@ -171,23 +186,33 @@ void typeAndTime(benchmark::State& state)
         state.SkipWithError("the typed letter did not show, or Backspace did not take it away");
         return;
     }
+    const std::vector<std::uint32_t> withLetter = crop(*after, *cells);
+    const std::vector<std::uint32_t> withoutLetter = crop(*before, *cells);
     std::vector<double> latencies;
+    std::vector<double> wholeEchoes;
     bool letter = true;
     for (auto _ : state) {
         const std::vector<std::uint32_t> base = grab(*cells);
+        const std::vector<std::uint32_t>& echoed = letter ? withLetter : withoutLetter;
         const auto start = Clock::now();
         press(letter ? XK_a : XK_BackSpace);
         letter = !letter;
-        while (grab(*cells) == base && Clock::now() - start < 5s) {
-        }
+        std::vector<std::uint32_t> now = grab(*cells);
+        while (now == base && Clock::now() - start < 5s)
+            now = grab(*cells);
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
         state.SetIterationTime(seconds);
         latencies.push_back(seconds * 1000);
+        while (now != echoed && Clock::now() - start < 5s)
+            now = grab(*cells);
+        wholeEchoes.push_back(std::chrono::duration<double>(Clock::now() - start).count() * 1000);
         // Typing pace: a key every 150 ms, slower than the 30 refreshes a second.
         std::this_thread::sleep_for(150ms);
     }
     state.counters["median_ms"] = median(latencies);
     state.counters["p90_ms"] = percentile90(latencies);
+    state.counters["whole_echo_median_ms"] = median(wholeEchoes);
+    state.counters["whole_echo_p90_ms"] = percentile90(wholeEchoes);
 }
 
 // The program's first name field: the title screen's key, then the command prompt's Return.
