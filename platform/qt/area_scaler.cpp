@@ -38,10 +38,9 @@ AreaScaler::Taps AreaScaler::tapsFor(int source, int target)
     return taps;
 }
 
-void AreaScaler::scaleRow(const std::uint32_t* source, std::uint32_t* target) const
+void AreaScaler::scaleRow(const std::uint32_t* source, std::uint32_t* target, int fromColumn, int toColumn) const
 {
-    const int width = m_target.width();
-    for (int x = 0; x < width; ++x) {
+    for (int x = fromColumn; x < toColumn; ++x) {
         const auto at = static_cast<std::size_t>(x);
         const std::uint32_t* from = source + m_columns.first[at];
         if (m_columns.count[at] == 1) { // the pixel inside one source pixel: most of them
@@ -59,7 +58,7 @@ void AreaScaler::scaleRow(const std::uint32_t* source, std::uint32_t* target) co
     }
 }
 
-void AreaScaler::blendRows(int targetRow)
+void AreaScaler::blendRows(int targetRow, int fromColumn, int toColumn)
 {
     const int width = m_target.width();
     const auto at = static_cast<std::size_t>(targetRow);
@@ -68,10 +67,10 @@ void AreaScaler::blendRows(int targetRow)
     const int count = m_rows.count[at];
     const std::uint32_t* rows = m_horizontal.data() + static_cast<std::size_t>(m_rows.first[at]) * static_cast<std::size_t>(width);
     if (count == 1) {
-        std::memcpy(target, rows, static_cast<std::size_t>(width) * 4);
+        std::memcpy(target + fromColumn, rows + fromColumn, static_cast<std::size_t>(toColumn - fromColumn) * 4);
         return;
     }
-    for (int x = 0; x < width; ++x) {
+    for (int x = fromColumn; x < toColumn; ++x) {
         std::uint32_t red = 0, green = 0, blue = 0;
         for (int i = 0; i < count; ++i) {
             const std::uint32_t pixel = rows[static_cast<std::size_t>(i) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)];
@@ -83,7 +82,8 @@ void AreaScaler::blendRows(int targetRow)
     }
 }
 
-const QImage& AreaScaler::scale(const std::uint32_t* source, int width, int height, const QSize& size)
+const QImage& AreaScaler::scale(const std::uint32_t* source, int width, int height, const QSize& size,
+                                const QRect& changed)
 {
     if (width <= 0 || height <= 0 || size.isEmpty()) {
         m_target = QImage();
@@ -100,16 +100,33 @@ const QImage& AreaScaler::scale(const std::uint32_t* source, int width, int heig
         m_source.assign(source, source + rowLength * static_cast<std::size_t>(height));
         m_horizontal.resize(static_cast<std::size_t>(height) * static_cast<std::size_t>(size.width()));
     }
-    // The source rows that changed, each scaled to the target width.
+    const QRect part = fresh ? QRect(0, 0, width, height) : changed.intersected(QRect(0, 0, width, height));
+    if (part.isEmpty())
+        return m_target;
+    // The target columns whose source pixels lie in the part: the taps only move right.
+    int fromColumn = size.width();
+    int toColumn = 0;
+    for (int x = 0; x < size.width(); ++x) {
+        const auto at = static_cast<std::size_t>(x);
+        if (m_columns.first[at] <= part.right() && m_columns.first[at] + m_columns.count[at] > part.left()) {
+            fromColumn = std::min(fromColumn, x);
+            toColumn = x + 1;
+        }
+    }
+    // The source rows that changed in the part, each scaled to the target width there.
+    const auto partLength = static_cast<std::size_t>(part.width());
     int firstChanged = height;
     int lastChanged = -1;
-    for (int y = 0; y < height; ++y) {
-        const std::uint32_t* row = source + rowLength * static_cast<std::size_t>(y);
-        std::uint32_t* kept = m_source.data() + rowLength * static_cast<std::size_t>(y);
-        if (!fresh && std::memcmp(row, kept, rowLength * 4) == 0)
+    for (int y = part.top(); y <= part.bottom(); ++y) {
+        const std::size_t start = rowLength * static_cast<std::size_t>(y) + static_cast<std::size_t>(part.left());
+        const std::uint32_t* row = source + start;
+        std::uint32_t* kept = m_source.data() + start;
+        if (!fresh && std::memcmp(row, kept, partLength * 4) == 0)
             continue;
-        std::memcpy(kept, row, rowLength * 4);
-        scaleRow(row, m_horizontal.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(size.width()));
+        std::memcpy(kept, row, partLength * 4);
+        scaleRow(source + rowLength * static_cast<std::size_t>(y),
+                 m_horizontal.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(size.width()), fromColumn,
+                 toColumn);
         firstChanged = std::min(firstChanged, y);
         lastChanged = y;
     }
@@ -117,7 +134,7 @@ const QImage& AreaScaler::scale(const std::uint32_t* source, int width, int heig
     for (int y = 0; y < size.height(); ++y) {
         const auto at = static_cast<std::size_t>(y);
         if (m_rows.first[at] + m_rows.count[at] - 1 >= firstChanged && m_rows.first[at] <= lastChanged)
-            blendRows(y);
+            blendRows(y, fromColumn, toColumn);
     }
     return m_target;
 }

@@ -120,15 +120,21 @@ void GraphicView::paintEvent(QPaintEvent* event)
 
     const ZoomGeometry g = zoomGeometry();
     Rect drawingRect { 0, 0, g.view.width(), g.view.height() };
-    // The image is kept between paints: only the part this paint shows is built again.
+    // The image is kept between paints: only the part this paint shows is built again, and only its
+    // rows can differ from what the scaler last saw (when it saw the kept image).
+    const ImageRect area = imageArea(part, target);
+    const bool keptScaled = m_imageValid && m_scaledKept;
+    const int keptWidth = m_image.width;
+    const int keptHeight = m_image.height;
     m_imageValid = m_client && m_client->image
-        && m_client->image(m_number, m_image, imageArea(part, target), drawingRect, g.view.width(), g.view.height())
+        && m_client->image(m_number, m_image, area, drawingRect, g.view.width(), g.view.height())
         && m_image.width > 0 && m_image.height > 0
         && m_image.pixels.size() >= static_cast<std::size_t>(m_image.width) * static_cast<std::size_t>(m_image.height);
     // Nothing to show, and any part of the view beside the image: the window's background, which is
     // the border colour.
     const QBrush background = parentWidget() ? parentWidget()->palette().window() : palette().window();
     if (!m_imageValid) {
+        m_scaledKept = false;
         painter.fillRect(event->rect(), background);
         return;
     }
@@ -151,10 +157,17 @@ void GraphicView::paintEvent(QPaintEvent* event)
     m_target = QRectF(drawn.x() / ratio, drawn.y() / ratio, drawn.width() / ratio, drawn.height() / ratio);
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
     if (drawn != QRectF(target) || target.size() == image.size()) {
+        m_scaledKept = false;
         painter.drawImage(drawn, image);
         return;
     }
-    painter.drawImage(target.topLeft(), m_scaler.scale(m_image.pixels.data(), m_image.width, m_image.height, target.size()));
+    const bool onlyArea = keptScaled && keptWidth == m_image.width && keptHeight == m_image.height;
+    const QImage& scaled = onlyArea
+        ? m_scaler.scale(m_image.pixels.data(), m_image.width, m_image.height, target.size(),
+                         QRect(area.x, area.y, area.width, area.height))
+        : m_scaler.scale(m_image.pixels.data(), m_image.width, m_image.height, target.size());
+    m_scaledKept = true;
+    painter.drawImage(target.topLeft(), scaled);
 }
 
 void GraphicView::updateImageRect(const ImageRect& rect)

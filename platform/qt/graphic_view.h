@@ -63,6 +63,7 @@ private:
     const ViewClient* m_client { nullptr };
     Image m_image; // kept between paints: its storage is reused and only the painted part is built
     bool m_imageValid { false }; // whether m_image is the window's image from the last paint
+    bool m_scaledKept { false }; // whether the scaler's last source is m_image as it is now
     QRectF m_target; // where the last paint put the image, in view coordinates
     Composer m_composer; // dead keys and compose sequences typed into this view
     std::optional<ZoomGeometry> m_zoom;

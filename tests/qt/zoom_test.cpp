@@ -136,7 +136,7 @@ TEST(ZoomRules, PositionsMapToWholeWindowPoints)
             << c.position.x() << "," << c.position.y();
 }
 
-TEST(ZoomRules, AreaScalingIsSharpEvenAndFollowsOnlyTheChangedRows)
+TEST(ZoomRules, AreaScalingIsSharpEvenAndFollowsOnlyTheChangedPart)
 {
     constexpr std::uint32_t a = 0xFF000000u, b = 0xFFFFFFFFu, grey = 0xFF808080u;
     struct Case {
@@ -172,6 +172,21 @@ TEST(ZoomRules, AreaScalingIsSharpEvenAndFollowsOnlyTheChangedRows)
         platform::qt::AreaScaler fresh;
         EXPECT_EQ(incremental, fresh.scale(changed.data(), 64, 40, size)) << size.width();
     }
+    // And one changed in a rectangle the caller names, at its edges too: exactly that rectangle.
+    for (const QSize size : { QSize(96, 60), QSize(48, 30), QSize(128, 80), QSize(61, 37) })
+        for (const QRect part : { QRect(5, 7, 3, 2), QRect(0, 0, 1, 1), QRect(63, 39, 1, 1), QRect(20, 0, 9, 40),
+                                  QRect(0, 11, 64, 1), QRect(62, 3, 2, 5) }) {
+            platform::qt::AreaScaler kept;
+            kept.scale(screen.data(), 64, 40, size);
+            std::vector<std::uint32_t> changed = screen;
+            for (int y = part.top(); y <= part.bottom(); ++y)
+                for (int x = part.left(); x <= part.right(); ++x)
+                    changed[static_cast<std::size_t>(y * 64 + x)] ^= 0x00FFFFFFu;
+            const QImage incremental = kept.scale(changed.data(), 64, 40, size, part).copy();
+            platform::qt::AreaScaler fresh;
+            EXPECT_EQ(incremental, fresh.scale(changed.data(), 64, 40, size)) << size.width() << " " << part.x() << ","
+                                                                                << part.y();
+        }
 }
 
 class ZoomedWindowTest : public ::testing::Test {
@@ -498,9 +513,13 @@ TEST_F(ZoomedWindowTest, SmallRepaintsLeaveTheSameScreenAsAWholeRepaint)
         const QImage screen = QGuiApplication::primaryScreen()->grabWindow(window->winId()).toImage();
         return screen.copy(QRect(view.mapTo(window, QPoint(0, 0)), view.size())).convertToFormat(QImage::Format_RGB32);
     };
-    for (const double factor : { 0.0, 1.0, 1.5 }) {
+    const QSize fitted = window->size();
+    // Back to the first zoom at the end: the scaler's image from then must not be taken as current.
+    for (const double factor : { 0.0, 1.0, 1.5, 0.0 }) {
         if (factor > 0)
             window->resize(int(1312 * factor), int(832 * factor) + platform::qt::titleHeightOf(*window));
+        else
+            window->resize(fitted);
         ASSERT_TRUE(serveUntil([&] { return !view.visibleRegion().isEmpty(); }));
         view.repaint();
         (void)takeWindowChange(0);
