@@ -53,10 +53,6 @@ void signalChange()
     }
 }
 
-} // namespace
-
-namespace {
-
 // Grows window n's pending change by the rectangle (clamped to the window); true when it was the
 // window's first change since the last take. The caller holds the screen lock.
 bool addChange(std::uint8_t n, std::int64_t x, std::int64_t y, std::int64_t width, std::int64_t height)
@@ -93,9 +89,8 @@ void noteWindowChange(std::uint8_t n, std::int64_t x, std::int64_t y, std::int64
         ScreenLock lock(screenMutex());
         first = addChange(n, x, y, width, height);
     }
-    if (first) {
+    if (first)
         signalChange();
-    }
 }
 
 void returnWindowChange(std::uint8_t n, const platform::ImageRect& rect)
