@@ -34,6 +34,11 @@ void setBundlePathForTesting(const std::string& path);
 // Reads a whole file. On failure returns nullopt and fills `error` with a description.
 std::optional<std::vector<std::uint8_t>> readWholeFile(const std::string& path, std::string& error);
 
+// Asks the system to back the whole large pages (2 MiB) within [data, data + size) with large pages
+// where it offers them: a buffer of many megabytes written once then costs a few page faults instead
+// of one per 4 KiB. Only a hint; nothing changes for the program.
+void adviseLargePages(void* data, std::size_t size);
+
 // ---- Geometry and images ----
 
 struct Rect {

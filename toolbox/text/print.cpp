@@ -13,6 +13,7 @@
 
 #include <array>
 #include <atomic>
+#include <bit>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -310,14 +311,20 @@ struct Utf8Codes {
         for (std::uint64_t word = 0; at + 8 <= limit; at += 8) {
             std::memcpy(&word, s.data() + at, 8);
             // A byte below 32 borrows into its top bit; one of 128 or more has it already. A borrow
-            // into the next byte only follows a byte that was caught itself.
-            if (((word - 0x2020202020202020u) | word) & 0x8080808080808080u)
-                break;
+            // into the next byte only follows a byte that was caught itself, so the lowest bit set
+            // is the first such byte's.
+            const std::uint64_t caught = ((word - 0x2020202020202020u) | word) & 0x8080808080808080u;
+            if (caught == 0)
+                continue;
+            if constexpr (std::endian::native == std::endian::little)
+                return at + static_cast<std::size_t>(std::countr_zero(caught)) / 8;
+            break;
         }
         while (at < limit && printableByte(at))
             ++at;
         return at;
     }
+    bool isReturn(std::size_t at) const { return s[at] == '\r'; }
 };
 
 // The codes of a byte string: each byte an ISO 8859-1 character.
@@ -330,6 +337,7 @@ struct ByteCodes {
         return at + 1;
     }
     bool printableByte(std::size_t at) const { return bytes[at] >= 32; }
+    bool isReturn(std::size_t at) const { return bytes[at] == '\r'; }
     std::size_t printableRun(std::size_t at, std::size_t limit) const
     {
         while (at < limit && printableByte(at))
@@ -365,8 +373,14 @@ bool printLong(std::uint8_t n, const Codes& codes, std::size_t from, std::size_t
     const Pen start { w.TextHpos, w.TextVpos, w.TextDisplayMode };
     const auto lines = static_cast<std::size_t>(w.TextLastLine - w.TextFirstLine + 1);
     std::vector<Mark> marks(lines);
+    // The line a mark is for, counted with the scrolls, and its place in `marks` (that count modulo
+    // `lines`, followed step by step: a division for every line would cost more than the line).
+    std::int64_t markedLine = start.y - w.TextFirstLine;
+    std::size_t slot = static_cast<std::size_t>(markedLine);
     auto mark = [&](std::size_t at, const Pen& pen) {
-        marks[static_cast<std::size_t>(pen.y + pen.scrolls - w.TextFirstLine) % lines] = { at, pen };
+        for (const std::int64_t line = pen.y + pen.scrolls - w.TextFirstLine; markedLine < line; ++markedLine)
+            slot = slot + 1 == lines ? 0 : slot + 1;
+        marks[slot] = { at, pen };
     };
     Pen pen = start;
     for (std::size_t at = from; at < to;) {
@@ -383,6 +397,12 @@ bool printLong(std::uint8_t n, const Codes& codes, std::size_t from, std::size_t
                 pen.x += static_cast<std::int64_t>(end - at);
             }
             at = end;
+            continue;
+        }
+        if (pen.mode < 3 && codes.isReturn(at)) { // what penStep does with it, sooner
+            pen.x = w.TextFirstColumn;
+            penDown(pen, w);
+            mark(++at, pen);
             continue;
         }
         const std::int64_t scrolls = pen.scrolls;
