@@ -15,6 +15,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMetaObject>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QKeyEvent>
@@ -23,6 +24,7 @@
 #include <QThread>
 
 #include <cmath>
+#include <cstring>
 
 namespace platform::qt {
 
@@ -858,7 +860,22 @@ std::string QtBackend::clipboardText()
 
 void QtBackend::setClipboardText(const std::string& text)
 {
-    ui([&] { QGuiApplication::clipboard()->setText(qs(text)); });
+    // Valid UTF-8 is kept as it is under text/plain, which Qt reads as UTF-8: what other programs
+    // ask for (UTF8_STRING) goes out unchanged, and a long text (the evaluation's tens of megabytes)
+    // needs no UTF-16 copy of twice its size. Anything else goes as a string, U+FFFD for bad bytes.
+    const QByteArrayView utf8(text.data(), static_cast<qsizetype>(text.size()));
+    if (!utf8.isValidUtf8()) {
+        ui([&] { QGuiApplication::clipboard()->setText(qs(text)); });
+        return;
+    }
+    QByteArray bytes(utf8.size(), Qt::Uninitialized);
+    adviseLargePages(bytes.data(), static_cast<std::size_t>(bytes.size()));
+    std::memcpy(bytes.data(), text.data(), text.size());
+    ui([&] {
+        auto* data = new QMimeData;
+        data->setData(QStringLiteral("text/plain"), bytes);
+        QGuiApplication::clipboard()->setMimeData(data);
+    });
 }
 
 void QtBackend::setClipboardImage(const Image& image)

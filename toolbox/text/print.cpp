@@ -19,6 +19,10 @@
 #include <optional>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 using text::textWindow;
 
 namespace {
@@ -308,6 +312,16 @@ struct Utf8Codes {
     // The end of the run of such bytes from `at`, at most `limit`; eight bytes at a time.
     std::size_t printableRun(std::size_t at, std::size_t limit) const
     {
+#if defined(__SSE2__)
+        // Sixteen at a time where the processor has it: compared as signed, a byte of 128 or more
+        // is below 32 as well.
+        for (const __m128i space = _mm_set1_epi8(32); at + 16 <= limit; at += 16) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + at));
+            const int caught = _mm_movemask_epi8(_mm_cmplt_epi8(bytes, space));
+            if (caught != 0)
+                return at + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(caught)));
+        }
+#endif
         for (std::uint64_t word = 0; at + 8 <= limit; at += 8) {
             std::memcpy(&word, s.data() + at, 8);
             // A byte below 32 borrows into its top bit; one of 128 or more has it already. A borrow
