@@ -152,7 +152,8 @@ public:
 
     // General clipboard. Callable from any thread (the backend carries it to the UI thread).
     virtual std::string clipboardText() = 0;
-    virtual void setClipboardText(const std::string& text) = 0;
+    // Takes the text: a caller done with a long one moves it in, and it is kept without a copy.
+    virtual void setClipboardText(std::string text) = 0;
     virtual void setClipboardImage(const Image& image) = 0;
 
     // Modal dialogs, UI thread only. Return "" on cancel.

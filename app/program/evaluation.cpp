@@ -490,9 +490,9 @@ void EvaluateParticipants()
         participants.resize(static_cast<std::size_t>(ParticipantCount));
     if (refuseOversizedEvaluation(window, participants))
         return;
-    const std::string result = evaluationText(participants);
+    std::string result = evaluationText(participants);
     t_Print(window, result);
-    platform::backend().setClipboardText(result);
+    platform::backend().setClipboardText(std::move(result)); // the clipboard keeps it, uncopied
     AnswerText = participants.back().Answers;
     ParticipantName = "ende";
 }
