@@ -15,7 +15,6 @@
 #include <cstring>
 #include <limits>
 
-
 namespace {
 
 // Truncation toward zero that stays defined for any value a hand-edited data file could produce.
@@ -61,6 +60,7 @@ constexpr AgeTable kAgeTable = [] {
     for (std::size_t bucket = 0; bucket < table.Low.size(); ++bucket) {
         const double d = static_cast<double>(bucket) / kAgeBucketsPerYear;
         const double d3 = d * d * d;
+        // Measured a little low, so that rounding never makes it one too high.
         while (fifth[k + 1] <= d3 * d3 * (1 - 1e-9))
             ++k;
         table.Low[bucket] = static_cast<std::uint16_t>(k);
@@ -216,8 +216,10 @@ public:
         m_bytes.resize(std::max(padded.size(), kCopied), ' ');
     }
     std::size_t size() const { return m_size; }
+    // The most bytes a line starting with this name may write.
+    std::size_t lineBound() const { return std::max(m_size + kWrittenBeyondName, kCopied); }
     // Writes the name at `out` and returns its end. Up to kCopied bytes are written: a padded name
-    // has at least 40 and a score, " Punkte." and the line end follow, so they stay in the line.
+    // has at least 40 and a score, " Punkte." and the line end follow, which overwrite the rest.
     char* write(char* out) const
     {
         if (m_size <= kCopied)
@@ -272,7 +274,7 @@ char* writeScore(char* out, std::int64_t score)
     return out;
 }
 
-// One list line with its line end: at most the padded name and kWrittenBeyondName bytes are written.
+// One list line with its line end: at most name.lineBound() bytes are written.
 char* writeScoreLine(char* out, const PaddedName& name, std::int64_t score, bool starred)
 {
     out = writeScore(name.write(out), score);
@@ -366,7 +368,7 @@ std::int64_t agePoints(double difference)
 std::string evaluationLine(const std::string& name, std::int64_t score, bool starred)
 {
     const PaddedName padded(paddedName(name));
-    std::string line(padded.size() + kWrittenBeyondName, ' ');
+    std::string line(padded.lineBound(), ' ');
     line.resize(static_cast<std::size_t>(writeScoreLine(line.data(), padded, score, starred) - line.data()) - 1);
     return line;
 }
@@ -385,7 +387,7 @@ std::string evaluationText(const std::vector<Participant>& participants)
         profiles.push_back(matchProfile(participant.Answers));
         pairs.push_back(pairProfile(profiles.back()));
         names.emplace_back(paddedName(participant.Name));
-        widestLine = std::max(widestLine, names.back().size() + kWrittenBeyondName);
+        widestLine = std::max(widestLine, names.back().lineBound());
     }
 
     std::string text;
@@ -422,7 +424,7 @@ std::string evaluationText(const std::vector<Participant>& participants)
             const bool plain = pi.Plain && pj.Plain;
             const std::int64_t score = plain ? plainScore(pi, pj) : matchScore(profiles[i], profiles[j]).total();
             const bool starred = plain ? pj.WantsOtherSex && pj.SexKey == pi.SexKey : isStarred(profiles[i], profiles[j]);
-            if (static_cast<std::size_t>(bufferEnd - out) < names[j].size() + kWrittenBeyondName) {
+            if (static_cast<std::size_t>(bufferEnd - out) < names[j].lineBound()) {
                 text.append(buffer.data(), out);
                 out = buffer.data();
             }
