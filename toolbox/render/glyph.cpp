@@ -228,9 +228,15 @@ const std::uint8_t* cachedCell24(const std::uint8_t* glyph, std::uint8_t code, s
     return cell.pixels.data();
 }
 
-// A cell's rows into graphic memory; the program's 16-pixel cells with a copy of known size.
-void copyCell24(std::uint8_t* to, std::int64_t rowBytes, const std::uint8_t* cell, std::int64_t width, std::int64_t height)
+// A cell's rows into graphic memory; the program's 16-pixel cells with a copy of known size. With
+// `askNext`, the rows of the cell to the right are asked into the cache. Kept out of line so that its
+// loops keep their values in registers.
+[[gnu::noinline]] void copyCell24(std::uint8_t* to, std::int64_t rowBytes, const std::uint8_t* cell, std::int64_t width,
+                                  std::int64_t height, bool askNext)
 {
+    if (askNext)
+        for (std::int64_t r = 0; r < height; ++r)
+            __builtin_prefetch(to + r * rowBytes + 6 * width - 1, 1);
 #if defined(__SSE2__)
     if (width == 16) {
         // Three vector moves a row (a copy of 48 bytes may become a string move, slow to start).
@@ -387,14 +393,11 @@ void t_PrintSymbol(std::uint8_t n, std::uint8_t code, std::uint8_t color, std::i
         const std::uint8_t* cell = w.BitDepth == 24 ? cachedCell24(glyph, code, ink, paper, fw, fh) : nullptr;
         if (cell) {
             std::uint8_t* to = memory + py0 * rowBytes + 3 * px0;
-            copyCell24(to, rowBytes, cell, fw, fh);
             // Printing along a line (this cell right of the last one drawn): ask for the next cell's
             // rows now, so that their cache misses overlap with the work before the next glyph
             // instead of stalling its stores. A cell drawn over and over asks for nothing.
             static const std::uint8_t* expected = nullptr; // guarded by the screen lock
-            if (to == expected && px0 + 2 * fw <= w.Width)
-                for (std::int64_t r = 0; r < fh; ++r)
-                    __builtin_prefetch(to + r * rowBytes + 6 * fw - 1, 1);
+            copyCell24(to, rowBytes, cell, fw, fh, to == expected && px0 + 2 * fw <= w.Width);
             expected = to + 3 * fw;
         } else
             drawGlyph(w.BitDepth, blendFor(ink, paper), SimdBlend(ink, paper), glyph, memory, rowBytes, px0, py0, fw, fh);
