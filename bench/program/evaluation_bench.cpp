@@ -69,9 +69,8 @@ void BM_PrintResult(benchmark::State& state)
         t_Print(0, text);
 }
 
-// What the operator waits for after Esc: the store read, the text, one t_Print and the clipboard
-// (the recording backend keeps a copy of the text, where Qt keeps it as UTF-16: see the shell's
-// benchmark for that).
+// What the operator waits for after Esc: the store read, the text, one t_Print and the clipboard,
+// here the recording backend's (shell_evaluation_qt_bench measures the same with Qt's).
 void BM_EvaluateParticipants(benchmark::State& state)
 {
     prepareScreenAndStore(static_cast<int>(state.range(0)));
