@@ -228,15 +228,9 @@ const std::uint8_t* cachedCell24(const std::uint8_t* glyph, std::uint8_t code, s
     return cell.pixels.data();
 }
 
-// A cell's rows into graphic memory; the program's 16-pixel cells with a copy of known size. With
-// `askNext`, the rows of the cell to the right are asked into the cache. Kept out of line so that its
-// loops keep their values in registers.
-[[gnu::noinline]] void copyCell24(std::uint8_t* to, std::int64_t rowBytes, const std::uint8_t* cell, std::int64_t width,
-                                  std::int64_t height, bool askNext)
+// A cell's rows into graphic memory; the program's 16-pixel cells with a copy of known size.
+void copyCell24(std::uint8_t* to, std::int64_t rowBytes, const std::uint8_t* cell, std::int64_t width, std::int64_t height)
 {
-    if (askNext)
-        for (std::int64_t r = 0; r < height; ++r)
-            __builtin_prefetch(to + r * rowBytes + 6 * width - 1, 1);
 #if defined(__SSE2__)
     if (width == 16) {
         // Three vector moves a row (a copy of 48 bytes may become a string move, slow to start).
@@ -391,15 +385,9 @@ void t_PrintSymbol(std::uint8_t n, std::uint8_t code, std::uint8_t color, std::i
         const std::int64_t px0 = (x - 1) * fw;
         const std::int64_t py0 = (y - 1) * fh;
         const std::uint8_t* cell = w.BitDepth == 24 ? cachedCell24(glyph, code, ink, paper, fw, fh) : nullptr;
-        if (cell) {
-            std::uint8_t* to = memory + py0 * rowBytes + 3 * px0;
-            // Printing along a line (this cell right of the last one drawn): ask for the next cell's
-            // rows now, so that their cache misses overlap with the work before the next glyph
-            // instead of stalling its stores. A cell drawn over and over asks for nothing.
-            static const std::uint8_t* expected = nullptr; // guarded by the screen lock
-            copyCell24(to, rowBytes, cell, fw, fh, to == expected && px0 + 2 * fw <= w.Width);
-            expected = to + 3 * fw;
-        } else
+        if (cell)
+            copyCell24(memory + py0 * rowBytes + 3 * px0, rowBytes, cell, fw, fh);
+        else
             drawGlyph(w.BitDepth, blendFor(ink, paper), SimdBlend(ink, paper), glyph, memory, rowBytes, px0, py0, fw, fh);
         noteWindowChange(n, (x - 1) * fw, (y - 1) * fh, fw, fh);
     }
