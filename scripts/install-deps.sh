@@ -22,7 +22,7 @@ test_packages=(
   xvfb xauth xdotool xclip x11-xkb-utils x11-utils x11-xserver-utils imagemagick
   poppler-utils python3
   libxcb1-dev
-  xterm libx11-dev libxtst-dev
+  xterm libx11-dev libxtst-dev libxext-dev
   "${package_packages[@]}"
 )
 
