@@ -4,7 +4,7 @@
 #include "app/shell/quit_guard.h"
 #include "app/shell/command_line.h"
 #include "app/shell/evaluate_command.h"
-#include "platform/qt/font_warm_up.h"
+#include "platform/qt/warm_up.h"
 #include "platform/qt/qt_backend.h"
 #include "toolbox/windows/memory.h"
 
@@ -74,7 +74,7 @@ int main(int argc, char** argv)
         }
     }
     // Started before the toolkit, so that each runs beside its start-up instead of after it.
-    platform::qt::warmUpFontConfiguration();
+    platform::qt::warmUpToolkit();
     prepareVideoMemory();
     prepareMainRoutine();
     QApplication application(argc, argv);
