@@ -404,6 +404,8 @@ void measureStartUp(benchmark::State& state, Start start)
         const std::span<const char> now = shared.read();
         return now.size() == sharedTarget.size() && std::memcmp(now.data(), sharedTarget.data(), now.size()) == 0;
     };
+    std::vector<double> times;
+    int incomplete = 0;
     for (auto _ : state) {
         settledScreen(); // the previous window gone
         const auto begin = Clock::now();
@@ -411,11 +413,19 @@ void measureStartUp(benchmark::State& state, Start start)
             state.SkipWithError("the program did not start");
             return;
         }
-        while (!isComplete() && Clock::now() - begin < 30s)
+        bool complete = false;
+        while (!(complete = isComplete()) && Clock::now() - begin < 30s)
             std::this_thread::sleep_for(1ms);
-        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - begin).count());
+        const double seconds = std::chrono::duration<double>(Clock::now() - begin).count();
+        state.SetIterationTime(seconds);
+        times.push_back(seconds * 1000);
+        incomplete += complete ? 0 : 1;
         session().stopApplication(SIGTERM);
     }
+    // The median stands against a start that the loaded machine delayed; a start that never showed
+    // the complete screen within 30 s is counted.
+    state.counters["median_ms"] = median(times);
+    state.counters["incomplete"] = incomplete;
     state.counters["shared_memory"] = sharedTarget.empty() ? 0 : 1;
 }
 
@@ -443,5 +453,5 @@ BENCHMARK(BM_KeyToPixel_Xterm)->UseManualTime()->Iterations(40)->Unit(benchmark:
 BENCHMARK(BM_KeyToPixel_Program)->UseManualTime()->Iterations(40)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Idle_MinimalQtWindow)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Idle_ProgramTitleScreen)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_StartUp_MinimalQtWindow)->UseManualTime()->Iterations(7)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_StartUp_ProgramTitleScreen)->UseManualTime()->Iterations(7)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartUp_MinimalQtWindow)->UseManualTime()->Iterations(11)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartUp_ProgramTitleScreen)->UseManualTime()->Iterations(11)->Unit(benchmark::kMillisecond);
