@@ -81,6 +81,10 @@ int main(int argc, char** argv)
     restoreMessageHandling();
     application.setApplicationName(QStringLiteral("Kennenlernen"));
     application.setQuitOnLastWindowClosed(false);
+    // Every window carries its menu bar as its title strip (the toolbox measures it), whatever the
+    // desktop: no global menu bar. That also spares each menu bar's look-up of one over the session
+    // bus, which the first one waits for (some 7 ms at start).
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
 
     // Qt has taken its own options out of the arguments by now.
     const QStringList arguments = QCoreApplication::arguments();
