@@ -382,8 +382,8 @@ void measureStartUp(benchmark::State& state, Start start)
     for (int y = r.y; y < r.y + r.height; ++y)
         for (int x = r.x; x < r.x + r.width; ++x)
             target.push_back((*complete)[static_cast<std::size_t>(y) * static_cast<std::size_t>(wholeScreen().width) + static_cast<std::size_t>(x)]);
-    // The same complete screen as the server's bytes, for the polls through shared memory; taken from
-    // a second unmeasured start (the first one's window is gone).
+    // The same complete screen as the server's bytes, for the polls through shared memory: the part
+    // once it stays the same, in a second unmeasured start (the first one's window is gone).
     SharedGrab shared(r);
     std::vector<char> sharedTarget;
     if (shared.ok()) {
@@ -392,10 +392,20 @@ void measureStartUp(benchmark::State& state, Start start)
             state.SkipWithError("the program did not start");
             return;
         }
-        for (const auto deadline = Clock::now() + 30s; grab(r) != target && Clock::now() < deadline;)
-            std::this_thread::sleep_for(10ms);
-        const std::span<const char> bytes = shared.read();
-        sharedTarget.assign(bytes.begin(), bytes.end());
+        auto read = [&] {
+            const std::span<const char> bytes = shared.read();
+            return std::vector<char>(bytes.begin(), bytes.end());
+        };
+        std::vector<char> last = read();
+        for (const auto deadline = Clock::now() + 30s; Clock::now() < deadline;) {
+            std::this_thread::sleep_for(400ms);
+            std::vector<char> now = read();
+            if (now == last && grab(r) == target) {
+                sharedTarget = std::move(now);
+                break;
+            }
+            last = std::move(now);
+        }
         session().stopApplication(SIGTERM);
     }
     auto isComplete = [&] {
