@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <memory>
 #include <mutex>
+#include <sys/mman.h>
 #include <sys/stat.h>
 
 namespace platform {
@@ -148,6 +149,18 @@ bool hasBackend()
 void setBackend(Backend* newBackend)
 {
     currentBackend.store(newBackend);
+}
+
+void adviseLargePages(void* data, std::size_t size)
+{
+    constexpr std::uintptr_t kLargePage = std::uintptr_t { 1 } << 21;
+    const auto start = reinterpret_cast<std::uintptr_t>(data);
+    if (size < kLargePage || start > UINTPTR_MAX - size)
+        return;
+    const std::uintptr_t begin = (start + kLargePage - 1) & ~(kLargePage - 1);
+    const std::uintptr_t end = (start + size) & ~(kLargePage - 1);
+    if (end > begin)
+        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
 }
 
 } // namespace platform

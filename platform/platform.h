@@ -34,6 +34,11 @@ void setBundlePathForTesting(const std::string& path);
 // Reads a whole file. On failure returns nullopt and fills `error` with a description.
 std::optional<std::vector<std::uint8_t>> readWholeFile(const std::string& path, std::string& error);
 
+// Asks the system to back the whole large pages (2 MiB) within [data, data + size) with large pages
+// where it offers them: a buffer of many megabytes written once then costs a few page faults instead
+// of one per 4 KiB. Only a hint; nothing changes for the program.
+void adviseLargePages(void* data, std::size_t size);
+
 // ---- Geometry and images ----
 
 struct Rect {
@@ -147,7 +152,8 @@ public:
 
     // General clipboard. Callable from any thread (the backend carries it to the UI thread).
     virtual std::string clipboardText() = 0;
-    virtual void setClipboardText(const std::string& text) = 0;
+    // Takes the text: a caller done with a long one moves it in, and it is kept without a copy.
+    virtual void setClipboardText(std::string text) = 0;
     virtual void setClipboardImage(const Image& image) = 0;
 
     // Modal dialogs, UI thread only. Return "" on cancel.

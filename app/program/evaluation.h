@@ -54,6 +54,10 @@ struct ScoreParts {
 
 ScoreParts matchScore(const MatchProfile& i, const MatchProfile& j);
 
+// The age part of a score: pow(|difference|, 1.2) truncated toward zero (and kept within ±10^15),
+// the same integer as std::pow gives, found without calling it where that is certain.
+std::int64_t agePoints(double difference);
+
 // One list line without its line end: name, blanks to column 41, score in 4 columns, " Punkte.",
 // and " *" when j wants the other sex but has i's.
 std::string evaluationLine(const std::string& name, std::int64_t score, bool starred);

@@ -1,6 +1,7 @@
 // The evaluation from Esc to the finished screen and clipboard, and its parts: the scoring of every
 // pair, the result text, and printing it into window 0 with and without the scrolling.
 #include "app/program/evaluation.h"
+#include "bench/program/evaluation_measure.h"
 #include "bench/program/generated_participants.h"
 #include "app/program/program.h"
 #include "tests/program/program_window.h"
@@ -9,8 +10,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <fstream>
 #include <string>
 
 namespace {
@@ -60,39 +59,28 @@ void BM_PrintWithoutScrolling(benchmark::State& state)
     WindowTable[0].ScrollLock = false;
 }
 
-// A line of /proc/self/status in bytes ("VmRSS", "VmHWM").
-double statusBytes(const std::string& field)
+// Printing the result as the evaluation does: the long print's dry run over the whole text, one move
+// of the old screen, the last lines drawn.
+void BM_PrintResult(benchmark::State& state)
 {
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind(field + ":", 0) == 0)
-            return std::stod(line.substr(field.size() + 1)) * 1024;
-    return 0;
+    prepareScreenAndStore(static_cast<int>(state.range(0)));
+    const std::string text = evaluationText(generatedParticipants(static_cast<int>(state.range(0))));
+    for (auto _ : state)
+        t_Print(0, text);
 }
 
-// What the operator waits for after Esc: the store read, the text, one t_Print and the clipboard.
-// Also the peak of resident memory above what was resident before, per byte of the result text (the
-// recording backend keeps the clipboard as a copy of the text, where Qt keeps it as UTF-16).
+// What the operator waits for after Esc: the store read, the text, one t_Print and the clipboard,
+// here the recording backend's (shell_evaluation_qt_bench measures the same with Qt's).
 void BM_EvaluateParticipants(benchmark::State& state)
 {
     prepareScreenAndStore(static_cast<int>(state.range(0)));
-    double peak = 0;
-    for (auto _ : state) {
-        programtest::programWindow().setClipboardText({});
-        std::ofstream("/proc/self/clear_refs") << "5"; // the peak starts again from here
-        const double before = statusBytes("VmRSS");
-        EvaluateParticipants();
-        peak = std::max(peak, statusBytes("VmHWM") - before);
-        ParticipantName.clear();
-    }
-    const double resultBytes = static_cast<double>(programtest::programWindow().clipboardText().size());
-    state.counters["result_MB"] = resultBytes / 1e6;
-    state.counters["peak_bytes_per_result_byte"] = peak / resultBytes;
+    evaluationbench::measureEvaluation(state);
 }
 
 } // namespace
 
 BENCHMARK(BM_Scoring)->Arg(50)->Arg(300)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EvaluationText)->Arg(50)->Arg(300)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PrintResult)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PrintWithoutScrolling)->Arg(50)->Arg(300)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_EvaluateParticipants)->Arg(50)->Arg(300)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(5);

@@ -73,11 +73,16 @@ void PrintSymbol(benchmark::State& state)
     const auto n = static_cast<std::uint8_t>(state.range(0));
     const std::int64_t columns = n == 0 ? 80 : 40;
     const std::int64_t lines = n == 0 ? 25 : 12;
-    std::int64_t cell = 0;
+    // Counted rather than divided out of a cell number: two divisions cost a tenth of a glyph.
+    std::int64_t column = 1;
+    std::int64_t line = 1;
     std::uint8_t code = 33;
     for (auto _ : state) {
-        t_PrintSymbol(n, code, 0xC0, cell % columns + 1, cell / columns % lines + 1);
-        ++cell;
+        t_PrintSymbol(n, code, 0xC0, column, line);
+        if (++column > columns) {
+            column = 1;
+            line = line == lines ? 1 : line + 1;
+        }
         code = code == 126 ? 33 : static_cast<std::uint8_t>(code + 1);
     }
     state.SetItemsProcessed(state.iterations());
@@ -136,20 +141,22 @@ void MemcpyIntoScreenCells(benchmark::State& state)
 {
     setUpScreen();
     std::vector<std::uint8_t> cell(1536, 1);
-    std::int64_t at = 0;
+    std::int64_t column = 0;
+    std::int64_t line = 0;
     std::uint8_t* screen = nullptr;
     {
         ScreenLock lock(screenMutex());
         screen = VideoMemory.data() + WindowTable[0].MemoryStart;
     }
     for (auto _ : state) {
-        const std::int64_t column = at % 80;
-        const std::int64_t line = at / 80 % 25;
         std::uint8_t* to = screen + line * 32 * 3840 + column * 48;
         for (int r = 0; r < 32; ++r)
             std::memcpy(to + r * 3840, cell.data() + r * 48, 48);
         benchmark::ClobberMemory();
-        ++at;
+        if (++column == 80) {
+            column = 0;
+            line = line == 24 ? 0 : line + 1;
+        }
     }
     state.SetItemsProcessed(state.iterations());
 }

@@ -15,6 +15,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMetaObject>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QKeyEvent>
@@ -32,6 +33,30 @@ QString qs(const std::string& text)
 {
     return QString::fromStdString(text);
 }
+
+// Plain text kept as the UTF-8 it came in. Each reader gets its own copy, in the form it asks for:
+// bytes (what the window system hands to other programs) or a string (QClipboard::text).
+class Utf8TextData : public QMimeData {
+public:
+    explicit Utf8TextData(std::string text) : m_text(std::move(text)) {}
+    QStringList formats() const override { return { textPlain() }; }
+    bool hasFormat(const QString& mimeType) const override { return mimeType == textPlain(); }
+
+protected:
+    QVariant retrieveData(const QString& mimeType, QMetaType type) const override
+    {
+        if (mimeType != textPlain())
+            return {};
+        const auto size = static_cast<qsizetype>(m_text.size());
+        if (type.id() == QMetaType::QString)
+            return QString::fromUtf8(m_text.data(), size);
+        return QByteArray(m_text.data(), size);
+    }
+
+private:
+    static QString textPlain() { return QStringLiteral("text/plain"); }
+    std::string m_text;
+};
 
 std::string plainTitle(const QString& title)
 {
@@ -856,9 +881,16 @@ std::string QtBackend::clipboardText()
     return ui([&] { return QGuiApplication::clipboard()->text().toStdString(); });
 }
 
-void QtBackend::setClipboardText(const std::string& text)
+void QtBackend::setClipboardText(std::string text)
 {
-    ui([&] { QGuiApplication::clipboard()->setText(qs(text)); });
+    // Valid UTF-8 stays as it is, owned by the clipboard's data: nothing is copied or converted
+    // now, however long the text (the evaluation's tens of megabytes), and what other programs ask
+    // for (UTF8_STRING) is handed over unchanged. Anything else goes as a string, U+FFFD for bad bytes.
+    if (!QByteArrayView(text.data(), static_cast<qsizetype>(text.size())).isValidUtf8()) {
+        ui([&] { QGuiApplication::clipboard()->setText(qs(text)); });
+        return;
+    }
+    ui([&] { QGuiApplication::clipboard()->setMimeData(new Utf8TextData(std::move(text))); });
 }
 
 void QtBackend::setClipboardImage(const Image& image)

@@ -104,7 +104,7 @@ public:
     void setViewFrame(int view, const Rect& frame) override;
 
     std::string clipboardText() override;
-    void setClipboardText(const std::string& text) override;
+    void setClipboardText(std::string text) override;
     void setClipboardImage(const Image& image) override;
 
     std::vector<std::string> openDialog(const std::string& title, const std::string& message,

@@ -301,11 +301,11 @@ std::string RecordingBackend::clipboardText()
     return m_clipboardText;
 }
 
-void RecordingBackend::setClipboardText(const std::string& text)
+void RecordingBackend::setClipboardText(std::string text)
 {
     std::lock_guard lock(m_mutex);
     record("setClipboardText");
-    m_clipboardText = text;
+    m_clipboardText = std::move(text);
 }
 
 void RecordingBackend::setClipboardImage(const Image& image)

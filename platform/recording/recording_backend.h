@@ -84,7 +84,7 @@ public:
     void displayViewNow(int view) override;
 
     std::string clipboardText() override;
-    void setClipboardText(const std::string& text) override;
+    void setClipboardText(std::string text) override;
     void setClipboardImage(const Image& image) override;
     Image clipboardImage();
 

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <map>
 #include <random>
 
@@ -155,23 +156,10 @@ std::string windowLine(int l)
     return line;
 }
 
-// The scoring read straight from the answer strings, as the rules say it, with the text put together
-// from t_FormatInteger: the result text must be the same to the byte, also for answers that are not
-// digits (several bytes, a long cluster, a large number) and for scores past four places.
-TEST(EvaluationText, SameAsTheRulesWorkedOutDirectlyForOddAnswers)
+// The result text from the scoring read straight from the answer strings, as the rules say it, with
+// std::pow and the text put together from t_FormatInteger.
+std::string evaluatedDirectly(const std::vector<Participant>& participants)
 {
-    const std::vector<std::string> digits = { "0", "1", "2", "3", "5", "9", "ä", "e\xCC\x81\xCC\x81\xCC\x81\xCC\x81", "x" };
-    std::mt19937 random(7);
-    const auto pick = [&](std::size_t n) { return static_cast<std::size_t>(random() % n); };
-    std::vector<Participant> participants;
-    for (int n = 0; n < 40; ++n) {
-        std::string a = std::to_string(1900 + pick(120)) + "0" + std::to_string(1 + pick(9)) + "1" + std::to_string(pick(10));
-        for (int k = 9; k <= 61; ++k)
-            a += k >= 12 && k <= 17 ? std::to_string(pick(10)) : digits[pick(digits.size())];
-        if (n == 3)
-            a.replace(11, 3, "999"); // a much taller participant: scores past four places
-        participants.push_back({ "Teilnehmer " + std::to_string(n) + (n % 5 == 0 ? " Müller" : ""), a });
-    }
     std::map<const Participant*, std::vector<std::string>> characters;
     for (const Participant& p : participants)
         characters[&p] = graphemes(p.Answers);
@@ -205,7 +193,86 @@ TEST(EvaluationText, SameAsTheRulesWorkedOutDirectlyForOddAnswers)
         expected += "\r";
     }
     expected += "Je kleiner die Punktzahl, umso besser die Übereinstimmung.\r*: Es wird das andere Geschlecht bevorzugt.\r";
-    EXPECT_EQ(evaluationText(participants), expected);
+    return expected;
+}
+
+// The result text must be the same to the byte, also for answers that are not digits (several
+// bytes, a long cluster, a large number) and for scores past four places.
+TEST(EvaluationText, SameAsTheRulesWorkedOutDirectlyForOddAnswers)
+{
+    const std::vector<std::string> digits = { "0", "1", "2", "3", "5", "9", "ä", "e\xCC\x81\xCC\x81\xCC\x81\xCC\x81", "x" };
+    std::mt19937 random(7);
+    const auto pick = [&](std::size_t n) { return static_cast<std::size_t>(random() % n); };
+    std::vector<Participant> participants;
+    for (int n = 0; n < 40; ++n) {
+        std::string a = std::to_string(1900 + pick(120)) + "0" + std::to_string(1 + pick(9)) + "1" + std::to_string(pick(10));
+        for (int k = 9; k <= 61; ++k)
+            a += k >= 12 && k <= 17 ? std::to_string(pick(10)) : digits[pick(digits.size())];
+        if (n == 3)
+            a.replace(11, 3, "999"); // a much taller participant: scores past four places
+        participants.push_back({ "Teilnehmer " + std::to_string(n) + (n % 5 == 0 ? " Müller" : ""), a });
+    }
+    EXPECT_EQ(evaluationText(participants), evaluatedDirectly(participants));
+}
+
+// The same for answers as the questionnaire writes them, in numbers where the pairs' scores meet
+// every case the fast scoring and line writing tell apart: twins (scores of 0, ties), the whole range
+// of ages (fractions of a year next to whole powers), scores of three and of four places, women and
+// men, and names of every width around the padding (multibyte, 39 to 50 bytes, longer than the column).
+TEST(EvaluationText, SameAsTheRulesWorkedOutDirectlyForManyValidAnswers)
+{
+    std::mt19937 random(11);
+    const auto digit = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+    const auto twoDigits = [](int n) { return (n < 10 ? "0" : "") + std::to_string(n); };
+    std::vector<Participant> participants;
+    for (int n = 0; n < 260; ++n) {
+        std::string a = std::to_string(digit(1900, 2010)) + twoDigits(digit(1, 12)) + twoDigits(digit(1, 31));
+        a += std::to_string(digit(0, 1)) + std::to_string(digit(1, 5)) + std::to_string(digit(1, 5));
+        a += std::to_string(digit(140, 210)) + "0" + twoDigits(digit(40, 99));
+        for (int k = 0; k < 41; ++k)
+            a += std::to_string(digit(1, 5));
+        for (int k = 0; k < 3; ++k)
+            a += std::to_string(digit(0, 1));
+        std::string name = "Teilnehmer " + std::to_string(n);
+        if (n % 7 == 0)
+            name = "Zoë Müller-Lüdenscheidt " + std::to_string(n);
+        if (n % 11 == 0)
+            name.resize(static_cast<std::size_t>(39 + n % 12), 'x'); // 39 to 50 bytes
+        participants.push_back({ name, a });
+        if (n % 29 == 0)
+            participants.push_back({ "Zwilling von " + name, a });
+    }
+    EXPECT_EQ(evaluationText(participants), evaluatedDirectly(participants));
+}
+
+TEST(Scoring, AgePointsAreTheTruncatedPowerAlsoNextToWholeNumbers)
+{
+    const auto direct = [](double d) {
+        const double power = std::pow(std::fabs(d), 1.2);
+        if (std::isnan(power))
+            return std::int64_t { 0 };
+        return power > 1e15 ? std::int64_t { 1000000000000000 } : static_cast<std::int64_t>(power);
+    };
+    std::vector<double> values = { 0.0, -0.0, 1e-300, 4.9e-324, 1.0, 511.999, 512.0, 512.001, 1e6, 1e300,
+                                   std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN() };
+    // Just below, at and above every power that is a whole number, up to past the table's end.
+    for (int k = 1; k <= 1900; ++k) {
+        double d = std::pow(static_cast<double>(k), 1 / 1.2);
+        for (int step = 0; step < 6; ++step)
+            d = std::nextafter(d, 0.0);
+        for (int step = 0; step < 12; ++step) {
+            values.push_back(d);
+            d = std::nextafter(d, 1e9);
+        }
+    }
+    std::mt19937_64 random(3);
+    std::uniform_real_distribution<double> anywhere(0.0, 600.0);
+    for (int n = 0; n < 200000; ++n)
+        values.push_back(anywhere(random));
+    for (const double d : values) {
+        ASSERT_EQ(agePoints(d), direct(d)) << std::hexfloat << d;
+        ASSERT_EQ(agePoints(-d), direct(d)) << std::hexfloat << d;
+    }
 }
 
 TEST(Evaluation, FewerThanTwoParticipantsOnlySayWhy)

@@ -6,6 +6,7 @@
 #include "qt_support.h"
 
 #include <QClipboard>
+#include <QMimeData>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QLabel>
@@ -350,6 +351,14 @@ TEST_F(QtBackendTest, ClipboardTextAndImageFromAnyThread)
     });
     EXPECT_EQ(read, "Grüße\rzwei");
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("Grüße\rzwei"));
+    EXPECT_TRUE(QGuiApplication::clipboard()->mimeData()->hasText());
+    // Whatever form the text is kept in, readers get what QString::fromUtf8 makes of it: a leading
+    // byte-order mark stays, bad bytes are U+FFFD.
+    for (const std::string& text : std::vector<std::string> { "\xEF\xBB\xBF" "Grüße", "a\xFF" "b\xC3", std::string("x\0y", 3), "" }) {
+        runOnWorker([&] { backend.setClipboardText(text); });
+        EXPECT_EQ(QGuiApplication::clipboard()->text(),
+                  QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+    }
 
     Image image;
     image.width = 2;

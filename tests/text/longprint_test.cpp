@@ -378,3 +378,30 @@ TEST(LongPrint, RandomTextsOnRandomWindows)
     }
     EXPECT_EQ(longPaths, 150);
 }
+
+// Wide windows, where runs of printing bytes are long enough to be scanned many at a time: runs that
+// end at every offset in such a block, on a control, a multibyte character or a line's end.
+TEST(LongPrint, LongRunsOnWideWindows)
+{
+    const std::string run = "abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    const std::vector<std::string> stops = { "\r", "\n", "ä", "€", "\x7f", "\x01", "\x1c", "\x14", "\x13" };
+    std::mt19937 random(17);
+    const auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+    for (int round = 0; round < 40; ++round) {
+        Screen s;
+        s.depth = kDepths[pick(0, 5)];
+        s.fw = 2;
+        s.fh = 4;
+        s.columns = 4 * pick(10, 20); // 40 to 80
+        s.lines = 8 + pick(0, 4);
+        s.hpos = pick(1, s.columns);
+        s.vpos = pick(1, s.lines);
+        std::string text;
+        for (int piece = pick(20, 200); piece > 0; --piece)
+            text += run.substr(0, static_cast<std::size_t>(pick(0, static_cast<int>(run.size()))))
+                + stops[static_cast<std::size_t>(pick(0, static_cast<int>(stops.size()) - 1))];
+        SCOPED_TRACE("round " + std::to_string(round));
+        prepare(s, static_cast<std::uint32_t>(round));
+        EXPECT_TRUE(expectSamePrint(text));
+    }
+}

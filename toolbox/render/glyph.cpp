@@ -204,9 +204,8 @@ std::array<CachedCell, kCachedCells> cellCache;
 
 // The 24-bit pixels of a glyph cell, rows of 3 × width bytes without gaps; nullptr for a cell too
 // large to keep.
-const std::uint8_t* cachedCell24(const Blend& blend, const SimdBlend& simd, const std::uint8_t* glyph,
-                                 std::uint8_t code, std::uint8_t ink, std::uint8_t paper, std::int64_t width,
-                                 std::int64_t height)
+const std::uint8_t* cachedCell24(const std::uint8_t* glyph, std::uint8_t code, std::uint8_t ink, std::uint8_t paper,
+                                 std::int64_t width, std::int64_t height)
 {
     const auto greyBytes = static_cast<std::size_t>(width * height);
     if (width <= 0 || height <= 0 || greyBytes > CachedCell {}.grey.size())
@@ -221,15 +220,23 @@ const std::uint8_t* cachedCell24(const Blend& blend, const SimdBlend& simd, cons
         cell.width = width;
         cell.height = height;
         std::memcpy(cell.grey.data(), glyph, greyBytes);
+        const Blend& blend = blendFor(ink, paper);
+        const SimdBlend simd(ink, paper);
         for (std::int64_t r = 0; r < height; ++r)
             drawRow24(blend, simd, glyph + r * width, cell.pixels.data() + r * 3 * width, width);
     }
     return cell.pixels.data();
 }
 
-// A cell's rows into graphic memory; the program's 16-pixel cells with a copy of known size.
-void copyCell24(std::uint8_t* to, std::int64_t rowBytes, const std::uint8_t* cell, std::int64_t width, std::int64_t height)
+// A cell's rows into graphic memory; the program's 16-pixel cells with a copy of known size. With
+// `askNext`, the rows of the cell to the right are asked into the cache. Kept out of line so that its
+// loops keep their values in registers.
+[[gnu::noinline]] void copyCell24(std::uint8_t* to, std::int64_t rowBytes, const std::uint8_t* cell, std::int64_t width,
+                                  std::int64_t height, bool askNext)
 {
+    if (askNext)
+        for (std::int64_t r = 0; r < height; ++r)
+            __builtin_prefetch(to + r * rowBytes + 6 * width - 1, 1);
 #if defined(__SSE2__)
     if (width == 16) {
         // Three vector moves a row (a copy of 48 bytes may become a string move, slow to start).
@@ -249,6 +256,64 @@ void copyCell24(std::uint8_t* to, std::int64_t rowBytes, const std::uint8_t* cel
     const auto bytes = static_cast<std::size_t>(3 * width);
     for (std::int64_t r = 0; r < height; ++r, to += rowBytes, cell += bytes)
         std::memcpy(to, cell, bytes);
+}
+
+// A glyph's grey levels blended into graphic memory at any depth, row by row.
+void drawGlyph(std::int64_t depth, const Blend& blend, [[maybe_unused]] const SimdBlend& simd, const std::uint8_t* glyph,
+               std::uint8_t* memory, std::int64_t rowBytes, std::int64_t px0, std::int64_t py0, std::int64_t fw,
+               std::int64_t fh)
+{
+    for (std::int64_t r = 0; r < fh; ++r, glyph += fw) {
+        std::uint8_t* row = memory + (py0 + r) * rowBytes;
+        switch (depth) {
+        case 1:
+            for (std::int64_t s = 0; s < fw; ++s) {
+                const std::int64_t px = px0 + s;
+                const auto mask = static_cast<std::uint8_t>(0x80u >> (px & 7));
+                std::uint8_t& byte = row[px >> 3];
+                byte = blend.bit[glyph[s]] ? byte | mask : byte & static_cast<std::uint8_t>(~mask);
+            }
+            break;
+        case 4:
+            if ((px0 & 1) == 0 && (fw & 1) == 0) {
+                // Whole bytes: two pixels at a time.
+                std::uint8_t* out = row + (px0 >> 1);
+                for (const std::uint8_t *g = glyph, *end = glyph + fw; g != end; g += 2)
+                    *out++ = static_cast<std::uint8_t>(blend.index4[g[0]] << 4 | blend.index4[g[1]]);
+                break;
+            }
+            for (std::int64_t s = 0; s < fw; ++s) {
+                const std::int64_t px = px0 + s;
+                std::uint8_t& byte = row[px >> 1];
+                const std::uint8_t index = blend.index4[glyph[s]];
+                byte = (px & 1) ? static_cast<std::uint8_t>((byte & 0xF0) | index)
+                                : static_cast<std::uint8_t>((byte & 0x0F) | (index << 4));
+            }
+            break;
+        case 8:
+            for (std::int64_t s = 0; s < fw; ++s)
+                row[px0 + s] = blend.grey[glyph[s]];
+            break;
+        case 16:
+            for (std::int64_t s = 0; s < fw; ++s)
+                row[2 * (px0 + s) + 1] = blend.grey[glyph[s]];
+            break;
+        case 24:
+            drawRow24(blend, simd, glyph, row + 3 * px0, fw);
+            break;
+        case 32: {
+            std::uint8_t* out = row + 4 * px0;
+            std::int64_t s = 0;
+#if defined(__SSE2__)
+            for (; s + 8 <= fw; s += 8, out += 32)
+                simd.rgb32(glyph + s, out);
+#endif
+            for (; s < fw; ++s, out += 4)
+                std::memcpy(out + 1, &blend.rgb[glyph[s]], 3);
+            break;
+        }
+        }
+    }
 }
 
 void notInitialized(std::uint8_t n)
@@ -321,66 +386,21 @@ void t_PrintSymbol(std::uint8_t n, std::uint8_t code, std::uint8_t color, std::i
         draw = false;
 
     if (draw) {
-        const Blend& blend = blendFor(ink, paper);
-        const SimdBlend simd(ink, paper);
         const std::uint8_t* glyph = font.Data.data() + glyphStart;
         std::uint8_t* memory = VideoMemory.data() + w.MemoryStart;
         const std::int64_t px0 = (x - 1) * fw;
         const std::int64_t py0 = (y - 1) * fh;
-        const std::uint8_t* cell = w.BitDepth == 24 ? cachedCell24(blend, simd, glyph, code, ink, paper, fw, fh) : nullptr;
-        if (cell)
-            copyCell24(memory + py0 * rowBytes + 3 * px0, rowBytes, cell, fw, fh);
-        for (std::int64_t r = 0; !cell && r < fh; ++r, glyph += fw) {
-            std::uint8_t* row = memory + (py0 + r) * rowBytes;
-            switch (w.BitDepth) {
-            case 1:
-                for (std::int64_t s = 0; s < fw; ++s) {
-                    const std::int64_t px = px0 + s;
-                    const auto mask = static_cast<std::uint8_t>(0x80u >> (px & 7));
-                    std::uint8_t& byte = row[px >> 3];
-                    byte = blend.bit[glyph[s]] ? byte | mask : byte & static_cast<std::uint8_t>(~mask);
-                }
-                break;
-            case 4:
-                if ((px0 & 1) == 0 && (fw & 1) == 0) {
-                    // Whole bytes: two pixels at a time.
-                    std::uint8_t* out = row + (px0 >> 1);
-                    for (const std::uint8_t *g = glyph, *end = glyph + fw; g != end; g += 2)
-                        *out++ = static_cast<std::uint8_t>(blend.index4[g[0]] << 4 | blend.index4[g[1]]);
-                    break;
-                }
-                for (std::int64_t s = 0; s < fw; ++s) {
-                    const std::int64_t px = px0 + s;
-                    std::uint8_t& byte = row[px >> 1];
-                    const std::uint8_t index = blend.index4[glyph[s]];
-                    byte = (px & 1) ? static_cast<std::uint8_t>((byte & 0xF0) | index)
-                                    : static_cast<std::uint8_t>((byte & 0x0F) | (index << 4));
-                }
-                break;
-            case 8:
-                for (std::int64_t s = 0; s < fw; ++s)
-                    row[px0 + s] = blend.grey[glyph[s]];
-                break;
-            case 16:
-                for (std::int64_t s = 0; s < fw; ++s)
-                    row[2 * (px0 + s) + 1] = blend.grey[glyph[s]];
-                break;
-            case 24:
-                drawRow24(blend, simd, glyph, row + 3 * px0, fw);
-                break;
-            case 32: {
-                std::uint8_t* out = row + 4 * px0;
-                std::int64_t s = 0;
-#if defined(__SSE2__)
-                for (; s + 8 <= fw; s += 8, out += 32)
-                    simd.rgb32(glyph + s, out);
-#endif
-                for (; s < fw; ++s, out += 4)
-                    std::memcpy(out + 1, &blend.rgb[glyph[s]], 3);
-                break;
-            }
-            }
-        }
+        const std::uint8_t* cell = w.BitDepth == 24 ? cachedCell24(glyph, code, ink, paper, fw, fh) : nullptr;
+        if (cell) {
+            std::uint8_t* to = memory + py0 * rowBytes + 3 * px0;
+            // Printing along a line (this cell right of the last one drawn): ask for the next cell's
+            // rows now, so that their cache misses overlap with the work before the next glyph
+            // instead of stalling its stores. A cell drawn over and over asks for nothing.
+            static const std::uint8_t* expected = nullptr; // guarded by the screen lock
+            copyCell24(to, rowBytes, cell, fw, fh, to == expected && px0 + 2 * fw <= w.Width);
+            expected = to + 3 * fw;
+        } else
+            drawGlyph(w.BitDepth, blendFor(ink, paper), SimdBlend(ink, paper), glyph, memory, rowBytes, px0, py0, fw, fh);
         noteWindowChange(n, (x - 1) * fw, (y - 1) * fh, fw, fh);
     }
 

@@ -13,10 +13,15 @@
 
 #include <array>
 #include <atomic>
+#include <bit>
 #include <cstdio>
 #include <cstring>
 #include <optional>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 using text::textWindow;
 
@@ -307,17 +312,33 @@ struct Utf8Codes {
     // The end of the run of such bytes from `at`, at most `limit`; eight bytes at a time.
     std::size_t printableRun(std::size_t at, std::size_t limit) const
     {
+#if defined(__SSE2__)
+        // Sixteen at a time where the processor has it: compared as signed, a byte of 128 or more
+        // is below 32 as well.
+        for (const __m128i space = _mm_set1_epi8(32); at + 16 <= limit; at += 16) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + at));
+            const int caught = _mm_movemask_epi8(_mm_cmplt_epi8(bytes, space));
+            if (caught != 0)
+                return at + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(caught)));
+        }
+#endif
         for (std::uint64_t word = 0; at + 8 <= limit; at += 8) {
             std::memcpy(&word, s.data() + at, 8);
             // A byte below 32 borrows into its top bit; one of 128 or more has it already. A borrow
-            // into the next byte only follows a byte that was caught itself.
-            if (((word - 0x2020202020202020u) | word) & 0x8080808080808080u)
-                break;
+            // into the next byte only follows a byte that was caught itself, so the lowest bit set
+            // is the first such byte's.
+            const std::uint64_t caught = ((word - 0x2020202020202020u) | word) & 0x8080808080808080u;
+            if (caught == 0)
+                continue;
+            if constexpr (std::endian::native == std::endian::little)
+                return at + static_cast<std::size_t>(std::countr_zero(caught)) / 8;
+            break;
         }
         while (at < limit && printableByte(at))
             ++at;
         return at;
     }
+    bool isReturn(std::size_t at) const { return s[at] == '\r'; }
 };
 
 // The codes of a byte string: each byte an ISO 8859-1 character.
@@ -330,6 +351,7 @@ struct ByteCodes {
         return at + 1;
     }
     bool printableByte(std::size_t at) const { return bytes[at] >= 32; }
+    bool isReturn(std::size_t at) const { return bytes[at] == '\r'; }
     std::size_t printableRun(std::size_t at, std::size_t limit) const
     {
         while (at < limit && printableByte(at))
@@ -365,8 +387,14 @@ bool printLong(std::uint8_t n, const Codes& codes, std::size_t from, std::size_t
     const Pen start { w.TextHpos, w.TextVpos, w.TextDisplayMode };
     const auto lines = static_cast<std::size_t>(w.TextLastLine - w.TextFirstLine + 1);
     std::vector<Mark> marks(lines);
+    // The line a mark is for, counted with the scrolls, and its place in `marks` (that count modulo
+    // `lines`, followed step by step: a division for every line would cost more than the line).
+    std::int64_t markedLine = start.y - w.TextFirstLine;
+    std::size_t slot = static_cast<std::size_t>(markedLine);
     auto mark = [&](std::size_t at, const Pen& pen) {
-        marks[static_cast<std::size_t>(pen.y + pen.scrolls - w.TextFirstLine) % lines] = { at, pen };
+        for (const std::int64_t line = pen.y + pen.scrolls - w.TextFirstLine; markedLine < line; ++markedLine)
+            slot = slot + 1 == lines ? 0 : slot + 1;
+        marks[slot] = { at, pen };
     };
     Pen pen = start;
     for (std::size_t at = from; at < to;) {
@@ -383,6 +411,12 @@ bool printLong(std::uint8_t n, const Codes& codes, std::size_t from, std::size_t
                 pen.x += static_cast<std::int64_t>(end - at);
             }
             at = end;
+            continue;
+        }
+        if (pen.mode < 3 && codes.isReturn(at)) { // what penStep does with it, sooner
+            pen.x = w.TextFirstColumn;
+            penDown(pen, w);
+            mark(++at, pen);
             continue;
         }
         const std::int64_t scrolls = pen.scrolls;
