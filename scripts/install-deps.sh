@@ -10,7 +10,7 @@ set -euo pipefail
 run_packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev libgl-dev
-  libsndfile1-dev libutf8proc-dev libxkbcommon-dev
+  libsndfile1-dev libutf8proc-dev libxkbcommon-dev libfontconfig-dev
   libfreetype-dev fonts-dejavu-core
 )
 package_packages=(
@@ -22,7 +22,7 @@ test_packages=(
   xvfb xauth xdotool xclip x11-xkb-utils x11-utils x11-xserver-utils imagemagick
   poppler-utils python3
   libxcb1-dev
-  xterm libx11-dev libxtst-dev
+  xterm libx11-dev libxtst-dev libxext-dev
   "${package_packages[@]}"
 )
 

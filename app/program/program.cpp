@@ -28,6 +28,9 @@
 namespace {
 
 constexpr std::string_view kReturn = "\r";
+// The title screen's fonts: the text window's, then the one the text is printed in.
+const std::string kTitleFont = "MenloBold 16x32.font";
+const std::string kTextFont = "MenloRegular 16x32.font";
 constexpr std::string_view kEscape = "\x1b";
 
 // Each introduction line with the number of line ends after it.
@@ -60,14 +63,14 @@ void readCommandKey(std::uint8_t window)
 
 void buildScreen()
 {
-    t_InitTextWindow(0, 24, 80, 25, 16, "MenloBold 16x32.font");
+    t_InitTextWindow(0, 24, 80, 25, 16, kTitleFont);
     t_InitWindow(1, 4, false, 640, 400, 16, 16, emptyFont(), true);
     t_Color(0, 1);
     t_WindowCenter(0);
     t_WindowFront(0);
     const std::uint8_t window = CurrentWindow;
     t_Header(window, "Das Kennenlernen", "Partnersuche am Bildschirm");
-    t_WindowFont(window, t_LoadFontResource("MenloRegular 16x32.font"));
+    t_WindowFont(window, t_LoadFontResource(kTextFont));
     t_TextLine(window);
     t_Area(window, 1, 3, 80, 25);
     t_Color(window, 13);
@@ -134,6 +137,11 @@ void entryLoop(std::uint8_t window)
 }
 
 } // namespace
+
+void prepareMainRoutine()
+{
+    prefetchFontResources({ kTitleFont, kTextFont });
+}
 
 void MainRoutine()
 {

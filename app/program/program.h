@@ -19,6 +19,10 @@ extern std::string AnswerText;
 // calling thread with t_QuitProgram.
 void MainRoutine();
 
+// Starts what MainRoutine's first screen will need (its fonts) on threads of their own, so that it is
+// ready when the program thread gets there. Call once, before the toolkit starts.
+void prepareMainRoutine();
+
 // Where the data file goes instead of the default place (from the command line's --data FILE).
 // Call before the program thread starts.
 void setDataFileOverride(const std::string& path);

@@ -4,6 +4,7 @@
 #include "app/shell/quit_guard.h"
 #include "app/shell/command_line.h"
 #include "app/shell/evaluate_command.h"
+#include "platform/qt/warm_up.h"
 #include "platform/qt/qt_backend.h"
 #include "toolbox/windows/memory.h"
 
@@ -77,11 +78,18 @@ int main(int argc, char** argv)
     // busy server. Unless the user chose, the pixels go over the connection instead.
     if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))
         qputenv("QT_XCB_NO_MITSHM", "1");
+    // Started before the toolkit, so that each runs beside its start-up instead of after it.
+    platform::qt::warmUpToolkit();
     prepareVideoMemory();
+    prepareMainRoutine();
     QApplication application(argc, argv);
     restoreMessageHandling();
     application.setApplicationName(QStringLiteral("Kennenlernen"));
     application.setQuitOnLastWindowClosed(false);
+    // Every window carries its menu bar as its title strip (the toolbox measures it), whatever the
+    // desktop: no global menu bar. That also spares each menu bar's look-up of one over the session
+    // bus, which the first one waits for (some 7 ms at start).
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
 
     // Qt has taken its own options out of the arguments by now.
     const QStringList arguments = QCoreApplication::arguments();

@@ -5,11 +5,16 @@
 // - idle: processor use of the program and of the X server while the title screen waits for a key,
 //   beside a minimal Qt Widgets window;
 // - start-up: from starting the process to its complete first screen, beside the minimal window.
+//   The screen is polled through shared memory (MIT-SHM) and compared byte for byte, so that a poll
+//   costs the X server and the benchmark about a millisecond whatever the window's size; a poll over
+//   the socket would take 15-20 ms for the program's window against 3-4 ms for the minimal one, and
+//   each would be measured late by up to two polls. Without MIT-SHM the socket is used.
 // Without Xvfb (or xterm) the benchmarks end with an error that says so and measure nothing.
 #include "xvfb_session.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
@@ -20,9 +25,13 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <optional>
+#include <sys/ipc.h>
+#include <sys/shm.h>
+#include <span>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -314,6 +323,67 @@ void BM_Idle_MinimalQtWindow(benchmark::State& state)
     session().stopApplication(SIGTERM);
 }
 
+// One region of the screen read through a shared memory segment; its pixel bytes as the server
+// wrote them. Without MIT-SHM, ok() is false.
+class SharedGrab {
+public:
+    explicit SharedGrab(const Region& r)
+        : m_region(r)
+    {
+        Display* d = display();
+        if (!XShmQueryExtension(d))
+            return;
+        m_image = XShmCreateImage(d, DefaultVisual(d, DefaultScreen(d)), static_cast<unsigned>(DefaultDepth(d, DefaultScreen(d))),
+                                  ZPixmap, nullptr, &m_segment, static_cast<unsigned>(r.width), static_cast<unsigned>(r.height));
+        if (!m_image)
+            return;
+        m_size = static_cast<std::size_t>(m_image->bytes_per_line) * static_cast<std::size_t>(r.height);
+        m_segment.shmid = shmget(IPC_PRIVATE, m_size, IPC_CREAT | 0600);
+        if (m_segment.shmid < 0)
+            return;
+        m_segment.shmaddr = m_image->data = static_cast<char*>(shmat(m_segment.shmid, nullptr, 0));
+        // Removed at once: the segment lives until both sides have detached.
+        shmctl(m_segment.shmid, IPC_RMID, nullptr);
+        if (m_segment.shmaddr == reinterpret_cast<char*>(-1)) {
+            m_segment.shmaddr = m_image->data = nullptr;
+            return;
+        }
+        m_segment.readOnly = False;
+        m_attached = XShmAttach(d, &m_segment) && XSync(d, False);
+    }
+    ~SharedGrab()
+    {
+        if (m_attached) {
+            XShmDetach(display(), &m_segment);
+            XSync(display(), False);
+        }
+        if (m_segment.shmaddr)
+            shmdt(m_segment.shmaddr);
+        if (m_image) {
+            m_image->data = nullptr;
+            XDestroyImage(m_image);
+        }
+    }
+    SharedGrab(const SharedGrab&) = delete;
+    SharedGrab& operator=(const SharedGrab&) = delete;
+
+    bool ok() const { return m_attached; }
+    // The region's bytes now; empty when the server refused.
+    std::span<const char> read()
+    {
+        if (!XShmGetImage(display(), DefaultRootWindow(display()), m_image, m_region.x, m_region.y, AllPlanes))
+            return {};
+        return { m_image->data, m_size };
+    }
+
+private:
+    Region m_region;
+    XShmSegmentInfo m_segment {};
+    XImage* m_image { nullptr };
+    std::size_t m_size { 0 };
+    bool m_attached { false };
+};
+
 // From the start of the process until the screen shows what it shows once settled (learned in a
 // first, unmeasured start); only the part that changes is polled.
 template <typename Start>
@@ -337,6 +407,40 @@ void measureStartUp(benchmark::State& state, Start start)
     for (int y = r.y; y < r.y + r.height; ++y)
         for (int x = r.x; x < r.x + r.width; ++x)
             target.push_back((*complete)[static_cast<std::size_t>(y) * static_cast<std::size_t>(wholeScreen().width) + static_cast<std::size_t>(x)]);
+    // The same complete screen as the server's bytes, for the polls through shared memory: the part
+    // once it stays the same, in a second unmeasured start (the first one's window is gone).
+    SharedGrab shared(r);
+    std::vector<char> sharedTarget;
+    if (shared.ok()) {
+        settledScreen();
+        if (!start()) {
+            state.SkipWithError("the program did not start");
+            return;
+        }
+        auto read = [&] {
+            const std::span<const char> bytes = shared.read();
+            return std::vector<char>(bytes.begin(), bytes.end());
+        };
+        std::vector<char> last = read();
+        for (const auto deadline = Clock::now() + 30s; Clock::now() < deadline;) {
+            std::this_thread::sleep_for(400ms);
+            std::vector<char> now = read();
+            if (now == last && grab(r) == target) {
+                sharedTarget = std::move(now);
+                break;
+            }
+            last = std::move(now);
+        }
+        session().stopApplication(SIGTERM);
+    }
+    auto isComplete = [&] {
+        if (sharedTarget.empty())
+            return grab(r) == target;
+        const std::span<const char> now = shared.read();
+        return now.size() == sharedTarget.size() && std::memcmp(now.data(), sharedTarget.data(), now.size()) == 0;
+    };
+    std::vector<double> times;
+    int incomplete = 0;
     for (auto _ : state) {
         settledScreen(); // the previous window gone
         const auto begin = Clock::now();
@@ -344,11 +448,20 @@ void measureStartUp(benchmark::State& state, Start start)
             state.SkipWithError("the program did not start");
             return;
         }
-        while (grab(r) != target && Clock::now() - begin < 30s)
+        bool complete = false;
+        while (!(complete = isComplete()) && Clock::now() - begin < 30s)
             std::this_thread::sleep_for(1ms);
-        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - begin).count());
+        const double seconds = std::chrono::duration<double>(Clock::now() - begin).count();
+        state.SetIterationTime(seconds);
+        times.push_back(seconds * 1000);
+        incomplete += complete ? 0 : 1;
         session().stopApplication(SIGTERM);
     }
+    // The median stands against a start that the loaded machine delayed; a start that never showed
+    // the complete screen within 30 s is counted.
+    state.counters["median_ms"] = median(times);
+    state.counters["incomplete"] = incomplete;
+    state.counters["shared_memory"] = sharedTarget.empty() ? 0 : 1;
 }
 
 void BM_StartUp_ProgramTitleScreen(benchmark::State& state)
@@ -375,5 +488,5 @@ BENCHMARK(BM_KeyToPixel_Xterm)->UseManualTime()->Iterations(40)->Unit(benchmark:
 BENCHMARK(BM_KeyToPixel_Program)->UseManualTime()->Iterations(40)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Idle_MinimalQtWindow)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Idle_ProgramTitleScreen)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_StartUp_MinimalQtWindow)->UseManualTime()->Iterations(7)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_StartUp_ProgramTitleScreen)->UseManualTime()->Iterations(7)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartUp_MinimalQtWindow)->UseManualTime()->Iterations(11)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartUp_ProgramTitleScreen)->UseManualTime()->Iterations(11)->Unit(benchmark::kMillisecond);

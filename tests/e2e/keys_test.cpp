@@ -126,13 +126,16 @@ protected:
         unsigned long window { 0 };
         int x { 0 }, y { 0 }, width { 0 }, height { 0 };
     };
+    // The probe's window, once the X server shows it (the probe says "ready" when it has asked for it).
     bool findProbeWindow(Placed& placed)
     {
-        const auto windows = session.visibleWindows("^KeysProbe$");
-        if (windows.size() != 1)
-            return false;
-        placed.window = windows.front();
-        return session.windowGeometry(placed.window, placed.x, placed.y, placed.width, placed.height);
+        return eventually([&] {
+            const auto windows = session.visibleWindows("^KeysProbe$");
+            if (windows.size() != 1)
+                return false;
+            placed.window = windows.front();
+            return session.windowGeometry(placed.window, placed.x, placed.y, placed.width, placed.height);
+        });
     }
 
     XvfbSession session;

@@ -44,6 +44,9 @@ ImagePlace imagePlace(int areaWidth, int areaHeight)
 // `length`.
 int pixelOf(int at, int shownLength, int length)
 {
+    // A window that has no size yet has no pixel to click: a failure below, not an endless loop here.
+    if (shownLength <= 0 || length <= 0)
+        return 0;
     int pixel = std::max(0, int(std::ceil(double(at) * shownLength / length - 0.5 - 1e-9)));
     while (int(std::floor((pixel + 0.5) * length / shownLength)) < at)
         ++pixel;

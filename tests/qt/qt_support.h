@@ -25,9 +25,9 @@ inline QApplication& qtApplication()
     return *application;
 }
 
-// Runs `work` on a new thread and serves the event loop until it has finished. A worker still
-// busy after 30 s is taken as a deadlock and ends the test process (generous: the tests share the
-// machine with many others).
+// Runs `work` on a new thread and serves the event loop until it has finished, including the calls it
+// queued for the UI thread without waiting. A worker still busy after 30 s is taken as a deadlock and
+// ends the test process (generous: the tests share the machine with many others).
 inline void runOnWorker(const std::function<void()>& work)
 {
     std::atomic<bool> done { false };
@@ -44,6 +44,7 @@ inline void runOnWorker(const std::function<void()>& work)
         std::abort();
     }
     worker.join();
+    QCoreApplication::sendPostedEvents();
 }
 
 // Serves the event loop until `condition` holds (at most 10 s).

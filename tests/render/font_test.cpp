@@ -221,6 +221,33 @@ TEST_F(FontFileTest, ReadsTheFileAnewEachTime)
     EXPECT_EQ(t_LoadFontResource("f.font").Data, Bytes { 2 });
 }
 
+TEST_F(FontFileTest, PrefetchedFontIsTakenOnceAndFailuresLogWhenLoaded)
+{
+    // 65, 66, 256, 258 in 9 bits, compressed grey.
+    write("p.font", header(16, 102) + Bytes { 9, 0b00100000, 0b10010000, 0b10100000, 0b00010000, 0b00100000 });
+    write("bad.font", header(16, 2, "MXFN"));
+    {
+        LogCapture quiet;
+        prefetchFontResources({ "p.font", "bad.font", "absent.font" });
+        const t_Font first = t_LoadFontResource("p.font");
+        EXPECT_EQ(first.Format, 2);
+        EXPECT_EQ(first.Data, (Bytes { 65, 66, 65, 66, 65, 66, 65 }));
+        EXPECT_EQ(first.Width, 4);
+        EXPECT_EQ(first.Reserved, 0xABCD);
+        // Only the first load takes the prefetched font; the next reads the file anew.
+        write("p.font", header(16, 2) + Bytes { 9 });
+        EXPECT_EQ(t_LoadFontResource("p.font").Data, Bytes { 9 });
+        EXPECT_EQ(quiet.text(), "");
+    }
+    // What the prefetch could not load logs only when it is loaded, as without the prefetch.
+    LogCapture log;
+    EXPECT_TRUE(t_LoadFontResource("bad.font").Data.empty());
+    EXPECT_TRUE(t_LoadFontResource("absent.font").Data.empty());
+    EXPECT_EQ(log.lines("t_LoadFontResource"),
+              (std::vector<std::string> { "t_LoadFontResource: Invalid file type",
+                                          "t_LoadFontResource: Could not load file \u201Eabsent.font\u201C" }));
+}
+
 TEST_F(FontFileTest, TextWindowNeedsFontData)
 {
     write("hollow.font", header(16, 2));

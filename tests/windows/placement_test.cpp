@@ -151,17 +151,22 @@ TEST_F(WindowsTest, VisibilityOfGraphicAndAuxiliaryWindows)
         ScreenLock lock(screenMutex());
         WindowTable[0].UpdateDuration = 1234;
     }
+    // A graphic window's visibility is handed over without waiting; a waiting call comes after it.
+    auto handedOver = [] { t_MainWait([] {}); };
     t_WindowVisible(0, true);
+    handedOver();
     EXPECT_TRUE(m_ui->window(0).visible);
     EXPECT_TRUE(entry(0).Visible);
     EXPECT_EQ(entry(0).UpdateDuration, 1234);
     t_WindowVisible(0, false);
+    handedOver();
     EXPECT_FALSE(m_ui->window(0).visible);
     EXPECT_FALSE(entry(0).Visible);
     EXPECT_EQ(entry(0).UpdateDuration, 0);
 
     // The front window becomes visible and the key window.
     t_WindowFront(0);
+    handedOver();
     EXPECT_TRUE(entry(0).Visible);
     EXPECT_TRUE(m_ui->window(0).visible);
     EXPECT_EQ(count(m_ui->log(), "makeKeyWindow 0"), 1);

@@ -7,12 +7,71 @@
 
 #include <cstdint>
 #include <algorithm>
+#include <future>
 #include <limits>
+#include <mutex>
+#include <optional>
 
 namespace {
 
 // The fixed fields run up to offset 13; a shorter file cannot supply them.
 constexpr std::size_t kFixedHeaderBytes = 14;
+
+// Reads the header and the still compressed data of a file that is not empty into `font`; answers why
+// the bytes are no font file (the log message), or nothing.
+const char* readFontFile(std::span<const std::uint8_t> bytes, t_Font& font)
+{
+    font.HeaderSize = bytes[0];
+    if (bytes.size() < static_cast<std::size_t>(font.HeaderSize) || bytes.size() < kFixedHeaderBytes)
+        return "Invalid header size";
+    font.Identifier.assign(bytes.begin() + 1, bytes.begin() + 5);
+    if (font.Identifier != Bytes { 'm', 'x', 'f', 'n' })
+        return "Invalid file type";
+    font.Format = bytes[5];
+    font.Size = t_ReadUInt32BE(bytes, 6);
+    font.Start = bytes[10];
+    font.End = bytes[11];
+    font.Width = bytes[12];
+    font.Height = bytes[13];
+    font.Reserved = bytes.size() >= 16 ? (std::int64_t { bytes[14] } << 8) | bytes[15] : 0;
+    font.Data.assign(bytes.begin() + static_cast<std::ptrdiff_t>(font.HeaderSize), bytes.end());
+    return nullptr;
+}
+
+std::string resourcePath(const std::string& name)
+{
+    return platform::bundlePath() + "/Contents/Resources/" + name;
+}
+
+struct Prefetch {
+    std::string name;
+    std::future<std::optional<t_Font>> font;
+};
+
+std::mutex prefetchMutex;
+
+// Never destroyed, so the process can end while a prefetch still runs.
+std::vector<Prefetch>& prefetches()
+{
+    static auto* pending = new std::vector<Prefetch>;
+    return *pending;
+}
+
+// The font of the first prefetch of `name`, or nothing when there was none or it failed.
+std::optional<t_Font> takePrefetched(const std::string& name)
+{
+    std::future<std::optional<t_Font>> font;
+    {
+        std::lock_guard lock(prefetchMutex);
+        auto& pending = prefetches();
+        const auto found = std::find_if(pending.begin(), pending.end(), [&](const Prefetch& p) { return p.name == name; });
+        if (found == pending.end())
+            return std::nullopt;
+        font = std::move(found->font);
+        pending.erase(found);
+    }
+    return font.get();
+}
 
 } // namespace
 
@@ -133,31 +192,34 @@ t_Font t_FontFromBytes(const std::string& name, std::span<const std::uint8_t> by
         t_Log("t_LoadFontResource", "Could not load file \u201E" + name + "\u201C");
         return font;
     }
-    font.HeaderSize = bytes[0];
-    if (bytes.size() < static_cast<std::size_t>(font.HeaderSize) || bytes.size() < kFixedHeaderBytes) {
-        t_Log("t_LoadFontResource", "Invalid header size");
+    if (const char* problem = readFontFile(bytes, font)) {
+        t_Log("t_LoadFontResource", problem);
         return font;
     }
-    font.Identifier.assign(bytes.begin() + 1, bytes.begin() + 5);
-    if (font.Identifier != Bytes { 'm', 'x', 'f', 'n' }) {
-        t_Log("t_LoadFontResource", "Invalid file type");
-        return font;
-    }
-    font.Format = bytes[5];
-    font.Size = t_ReadUInt32BE(bytes, 6);
-    font.Start = bytes[10];
-    font.End = bytes[11];
-    font.Width = bytes[12];
-    font.Height = bytes[13];
-    font.Reserved = bytes.size() >= 16 ? (std::int64_t { bytes[14] } << 8) | bytes[15] : 0;
-    font.Data.assign(bytes.begin() + static_cast<std::ptrdiff_t>(font.HeaderSize), bytes.end());
     return t_DecompressFont(std::move(font));
 }
 
 t_Font t_LoadFontResource(const std::string& name)
 {
-    const Bytes bytes = getbinaryfromfile(platform::bundlePath() + "/Contents/Resources/" + name);
+    if (std::optional<t_Font> prefetched = takePrefetched(name))
+        return std::move(*prefetched);
+    const Bytes bytes = getbinaryfromfile(resourcePath(name));
     return t_FontFromBytes(name, bytes);
+}
+
+void prefetchFontResources(const std::vector<std::string>& names)
+{
+    std::lock_guard lock(prefetchMutex);
+    for (const std::string& name : names)
+        prefetches().push_back({ name, std::async(std::launch::async, [name]() -> std::optional<t_Font> {
+            // Nothing is logged here: what fails is loaded again by t_LoadFontResource, which logs.
+            std::string error;
+            const auto bytes = platform::readWholeFile(resourcePath(name), error);
+            t_Font font = emptyFont();
+            if (!bytes || bytes->empty() || readFontFile(*bytes, font))
+                return std::nullopt;
+            return t_DecompressFont(std::move(font));
+        }) });
 }
 
 void t_WindowFont(std::uint8_t n, const t_Font& font)

@@ -19,8 +19,14 @@ constexpr std::int64_t kFontFormatGreyLZW = 102;
 constexpr std::size_t kMaxFontData = 256u * 255u * 255u;
 
 // Loads "<bundle>/Contents/Resources/<name>". Never fails outright: on any error it logs and returns a
-// font whose Data is empty. Reads the file anew on every call.
+// font whose Data is empty. Reads the file anew on every call, except the first call for a name given
+// to prefetchFontResources, which takes the font read and decoded then.
 t_Font t_LoadFontResource(const std::string& name);
+
+// Starts reading and decoding these font resources on threads of their own, so that the program's
+// first t_LoadFontResource of each finds it done. A file that cannot be loaded as a font is left to
+// that call, which logs why at its own time.
+void prefetchFontResources(const std::vector<std::string>& names);
 
 // The part of t_LoadFontResource after the file was read: validation, header fields and decompression.
 // `name` is only used in the log line for an empty file.
