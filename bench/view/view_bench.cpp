@@ -86,18 +86,7 @@ void PaintWholeScreen(benchmark::State& state)
 }
 BENCHMARK(PaintWholeScreen)
     ->ArgNames({ "zoom%", "changed" })
-    ->Args({ 100, 1 })
-    ->Args({ 75, 1 })
-    ->Args({ 150, 1 })
-    ->Args({ 200, 1 })
-    ->Args({ 100, 0 })
-    ->Args({ 75, 0 })
-    ->Args({ 150, 0 })
-    ->Args({ 200, 0 })
-    ->Args({ 100, 2 })
-    ->Args({ 75, 2 })
-    ->Args({ 150, 2 })
-    ->Args({ 200, 2 })
+    ->ArgsProduct({ { 100, 75, 150, 200 }, { 1, 0, 2 } })
     ->Unit(benchmark::kMillisecond);
 
 // A key's repaint: one 16 x 32 cell changed and only its part of the view painted, by a client that
