@@ -2,7 +2,8 @@
 # Checks `cmake --install` of a built folder (default: build): once under DESTDIR with the prefix /usr
 # as a package gets it, once into a plain prefix. Each tree must hold the bundle, the launcher, the
 # desktop entry, the metainfo and the icons, pass desktop-file-validate and appstreamcli validate,
-# and start: --version, and the offscreen program up to its first window with its fonts.
+# and start: --version, and the offscreen program up to its first window with its fonts. The beep's
+# libraries stay out of the executable: its sound module beside it loads and decodes the bundle's beep.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
@@ -12,10 +13,39 @@ trap 'rm -rf "$work"' EXIT
 
 fail() { echo "check-install: $*" >&2; exit 1; }
 
+# The executable loads none of the sound libraries at start; the module loads them, exports its entry
+# and decodes the installed beep, as the program does at its first beep (platform/qt/sound_module.h).
+check_sound() {
+  local bundle=$1 libraries
+  libraries=$(ldd "$bundle/kennenlernen")
+  if grep -E "libQt6Multimedia|libsndfile|libpulse" <<<"$libraries"; then
+    fail "$bundle/kennenlernen loads the sound libraries at start"
+  fi
+  python3 - "$bundle" <<'PYTHON' || fail "the sound module in $bundle does not load or decode the beep"
+import ctypes, sys
+bundle = sys.argv[1]
+module = ctypes.CDLL(bundle + "/kennenlernen-sound.so", mode=ctypes.RTLD_LOCAL)
+player = ctypes.c_void_p
+class Entry(ctypes.Structure):
+    _fields_ = [("version", ctypes.c_int),
+                ("create", ctypes.CFUNCTYPE(player, ctypes.c_char_p)),
+                ("destroy", ctypes.CFUNCTYPE(None, player)),
+                ("setResourceFolder", ctypes.CFUNCTYPE(None, player, ctypes.c_char_p)),
+                ("available", ctypes.CFUNCTYPE(ctypes.c_bool, player, ctypes.c_char_p))]
+module.kl_sound_module.restype = ctypes.POINTER(Entry)
+entry = module.kl_sound_module().contents
+sound = entry.create((bundle + "/Contents/Resources").encode())
+ok = entry.available(sound, b"sysbeep.aif")
+entry.destroy(sound)
+sys.exit(0 if ok else 1)
+PYTHON
+}
+
 check_tree() {
   local root=$1
   for file in lib/kennenlernen/kennenlernen "lib/kennenlernen/Contents/Resources/MenloBold 16x32.font" \
       "lib/kennenlernen/Contents/Resources/MenloRegular 16x32.font" \
+      lib/kennenlernen/kennenlernen-sound.so lib/kennenlernen/Contents/Resources/sysbeep.aif \
       share/applications/$id.desktop share/metainfo/$id.metainfo.xml \
       share/icons/hicolor/scalable/apps/$id.svg; do
     [ -e "$root/$file" ] || fail "missing in $root: $file"
@@ -27,6 +57,8 @@ check_tree() {
   desktop-file-validate "$root/share/applications/$id.desktop"
   appstreamcli validate --no-net --explain "$root/share/metainfo/$id.metainfo.xml" >"$work/appstream.log" ||
     { cat "$work/appstream.log"; fail "appstreamcli validate failed"; }
+
+  check_sound "$root/lib/kennenlernen"
 
   local version
   version=$("$root/bin/kennenlernen" --version)

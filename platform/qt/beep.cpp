@@ -1,137 +1,90 @@
 #include "platform/qt/beep.h"
 
 #include "platform/platform.h"
+#include "platform/qt/sound_module.h"
 
-#include <QAudioDevice>
-#include <QAudioFormat>
-#include <QAudioSink>
-#include <QBuffer>
-#include <QMediaDevices>
+#include <QtGlobal>
 
-#include <sndfile.h>
-
-#include <atomic>
-#include <cstdio>
-#include <vector>
+#include <dlfcn.h>
 
 namespace platform::qt {
 
 namespace {
 
-// Atomic: another thread may log through the filter while a later beep installs it again.
-std::atomic<QtMessageHandler> g_outerHandler { nullptr };
-
-void dropSoundServerMessages(QtMsgType type, const QMessageLogContext& context, const QString& message)
+std::string lastLoadError()
 {
-    if (message.startsWith(QLatin1String("PulseAudioService:")))
-        return;
-    // Before the first install has stored the outer handler, Qt's own format goes to standard error.
-    if (const QtMessageHandler outer = g_outerHandler.load())
-        outer(type, context, message);
-    else
-        std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
+    const char* error = dlerror();
+    return error ? error : "unknown error";
 }
 
-// The default output; without a sound server Qt's own complaint is held back, the caller says it.
-QAudioDevice quietDefaultOutput()
+// The module, loaded by absolute path only; null after logging why not.
+const KlSoundModule* loadSoundModule()
 {
-    g_outerHandler = qInstallMessageHandler(dropSoundServerMessages);
-    QAudioDevice device = QMediaDevices::defaultAudioOutput();
-    qInstallMessageHandler(g_outerHandler.load());
-    return device;
+    const std::string bundle = bundlePath();
+    std::string error = "the bundle folder is unknown";
+    if (!bundle.empty() && bundle.front() == '/') {
+        const std::string path = bundle + "/" KL_SOUND_MODULE;
+        // Never closed: Qt Multimedia and the sound server's client keep threads and exit handlers.
+        if (void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL)) {
+            using Entry = const KlSoundModule* (*)();
+            const auto entry = reinterpret_cast<Entry>(dlsym(library, KlSoundModuleEntry));
+            const KlSoundModule* module = entry ? entry() : nullptr;
+            if (module && module->version == KlSoundModuleVersion)
+                return module;
+            error = entry ? path + ": a sound module of another version" : lastLoadError();
+        } else {
+            error = lastLoadError();
+        }
+    }
+    qInfo("namedSoundAvailable: No sound module (%s), beeps use the system beep.", error.c_str());
+    return nullptr;
 }
 
 } // namespace
 
-Beep::Beep(QObject* parent)
-    : QObject(parent)
-{
-}
+Beep::Beep() = default;
 
 Beep::~Beep()
 {
-    // The sink reads from m_buffer: it goes first, not after the members as a child would.
-    delete m_sink;
+    if (m_player)
+        m_module->destroy(m_player);
 }
 
 void Beep::setResourceFolder(const std::string& folder)
 {
     m_folder = folder;
+    if (m_player)
+        m_module->setResourceFolder(m_player, folder.c_str());
+}
+
+KlSoundPlayer* Beep::player()
+{
+    if (!m_tried) {
+        m_tried = true;
+        m_module = loadSoundModule();
+        if (m_module) {
+            const std::string folder = m_folder.empty() ? bundlePath() + "/Contents/Resources" : m_folder;
+            m_player = m_module->create(folder.c_str());
+        }
+    }
+    return m_player;
 }
 
 bool Beep::available(const std::string& name)
 {
-    // Loaded once; a sound that is missing now stays missing.
-    if (!m_tried) {
-        m_tried = true;
-        m_loadedName = name;
-        m_loaded = load(name);
-    }
-    return m_loaded && name == m_loadedName;
-}
-
-bool Beep::load(const std::string& name)
-{
-    const std::string folder = m_folder.empty() ? bundlePath() + "/Contents/Resources" : m_folder;
-    const std::string path = folder + "/" + name;
-    SF_INFO info {};
-    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
-    if (!file)
-        return false;
-    bool ok = info.frames > 0 && info.channels > 0 && info.samplerate > 0;
-    if (ok) {
-        std::vector<short> samples(static_cast<std::size_t>(info.frames) * static_cast<std::size_t>(info.channels));
-        const sf_count_t frames = sf_readf_short(file, samples.data(), info.frames);
-        ok = frames > 0;
-        if (ok) {
-            m_samples = QByteArray(reinterpret_cast<const char*>(samples.data()),
-                                   static_cast<qsizetype>(frames * info.channels * sizeof(short)));
-            m_sampleRate = info.samplerate;
-            m_channels = info.channels;
-        }
-    }
-    sf_close(file);
-    return ok;
+    KlSoundPlayer* sound = player();
+    return sound && m_module->available(sound, name.c_str());
 }
 
 bool Beep::play(const std::string& name)
 {
-    if (!available(name))
-        return false;
-    const double seconds = double(m_samples.size()) / (2.0 * m_channels * m_sampleRate);
-    m_playingUntil = absoluteTime() + seconds;
-    if (m_sink)
-        m_sink->stop();
-    if (m_silent)
-        return true; // nothing to hear, but the sound still takes its time
-    const QAudioDevice device = quietDefaultOutput();
-    if (device.isNull()) {
-        // Said once: a machine without a sound server stays without one for this run.
-        m_silent = true;
-        qInfo("playNamedSound: No sound output (no sound server), beeps stay silent.");
-        return true;
-    }
-    if (!m_sink) {
-        QAudioFormat format;
-        format.setSampleRate(m_sampleRate);
-        format.setChannelCount(m_channels);
-        format.setSampleFormat(QAudioFormat::Int16);
-        if (!device.isFormatSupported(format))
-            return true;
-        m_sink = new QAudioSink(device, format, this);
-    }
-    m_buffer = std::make_unique<QBuffer>();
-    m_buffer->setData(m_samples);
-    m_buffer->open(QIODevice::ReadOnly);
-    m_sink->start(m_buffer.get());
-    return true;
+    KlSoundPlayer* sound = player();
+    return sound && m_module->play(sound, name.c_str());
 }
 
 bool Beep::playing() const
 {
-    if (m_sink && m_sink->state() == QAudio::ActiveState)
-        return true;
-    return absoluteTime() < m_playingUntil;
+    return m_player && m_module->playing(m_player);
 }
 
 } // namespace platform::qt

@@ -1,25 +1,24 @@
-// The toolbox's beep sound: a named sound from the bundle's resources, decoded once with libsndfile
-// and played through Qt Multimedia. Lives on the UI thread.
+// The toolbox's beep: a named sound from the bundle's resources, played by the sound module
+// (sound_module.h), which is loaded from the bundle at the first use so that Qt Multimedia and
+// libsndfile stay out of the program's start-up. Lives on the UI thread.
 #pragma once
 
-#include <QByteArray>
-#include <QObject>
-
-#include <memory>
 #include <string>
 
-class QAudioSink;
-class QBuffer;
+struct KlSoundModule;
+struct KlSoundPlayer;
 
 namespace platform::qt {
 
-class Beep : public QObject {
-    Q_OBJECT
+class Beep {
 public:
-    explicit Beep(QObject* parent = nullptr);
-    ~Beep() override;
+    Beep();
+    ~Beep();
+    Beep(const Beep&) = delete;
+    Beep& operator=(const Beep&) = delete;
 
-    // Decodes <resources>/<name> on first use; false when it is missing or cannot be decoded.
+    // Decodes <resources>/<name> on first use; false when it is missing or cannot be decoded, or when
+    // the sound module cannot be loaded (said once in the log).
     bool available(const std::string& name);
     // Starts the sound; returns false when it is not available. Without an audio output it only takes
     // its time, and the first such beep logs one line.
@@ -29,19 +28,13 @@ public:
     void setResourceFolder(const std::string& folder);
 
 private:
-    bool load(const std::string& name);
+    // The player of the module at <bundle>/<module>, loaded at the first call; null when it failed.
+    KlSoundPlayer* player();
 
     std::string m_folder;
-    std::string m_loadedName;
     bool m_tried { false };
-    bool m_loaded { false };
-    int m_sampleRate { 0 };
-    int m_channels { 0 };
-    QByteArray m_samples; // 16-bit signed, interleaved
-    std::unique_ptr<QBuffer> m_buffer;
-    QAudioSink* m_sink { nullptr };
-    bool m_silent { false }; // no audio output was found at the first beep
-    double m_playingUntil { 0 }; // fallback when no audio device reports a state
+    const KlSoundModule* m_module { nullptr };
+    KlSoundPlayer* m_player { nullptr };
 };
 
 } // namespace platform::qt

@@ -188,7 +188,6 @@ std::optional<QtBackend::ZoomCommand> zoomCommandOf(const QKeyEvent& event)
 
 QtBackend::QtBackend()
     : m_client(std::make_unique<ViewClient>())
-    , m_beep(this)
 {
     m_rememberLater.setSingleShot(true);
     m_rememberLater.setInterval(500);

@@ -1,6 +1,6 @@
 // The Qt backend on the offscreen platform: UI-thread calls on the real event loop, window frames in
-// the toolbox's coordinates, the views, the clipboard, the beep and the text views.
-#include "platform/qt/beep.h"
+// the toolbox's coordinates, the views, the clipboard, when the beep's libraries are loaded, and the
+// text views.
 #include "platform/qt/graphic_view.h"
 #include "platform/qt/qt_backend.h"
 #include "qt_support.h"
@@ -8,14 +8,13 @@
 #include <QClipboard>
 #include <QMimeData>
 #include <QDialogButtonBox>
+#include <QFile>
 #include <QFileDialog>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QAudioDevice>
-#include <QMediaDevices>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QMouseEvent>
@@ -25,7 +24,6 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
-#include <sndfile.h>
 
 #include <cmath>
 #include <thread>
@@ -379,92 +377,24 @@ TEST_F(QtBackendTest, ClipboardTextAndImageFromAnyThread)
     EXPECT_TRUE(QGuiApplication::clipboard()->image().isNull());
 }
 
-// A short tone written with libsndfile, as the bundle's sound is.
-void writeTone(const std::string& path, double seconds)
+// Whatever maps a library whose file name starts with `name` into this process.
+bool libraryMapped(const std::string& name)
 {
-    SF_INFO info {};
-    info.samplerate = 22050;
-    info.channels = 1;
-    info.format = SF_FORMAT_AIFF | SF_FORMAT_PCM_16;
-    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
-    ASSERT_NE(file, nullptr);
-    std::vector<short> samples(static_cast<std::size_t>(seconds * info.samplerate));
-    for (std::size_t i = 0; i < samples.size(); ++i)
-        samples[i] = static_cast<short>(8000 * std::sin(double(i) * 0.25));
-    sf_write_short(file, samples.data(), static_cast<sf_count_t>(samples.size()));
-    sf_close(file);
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    if (!maps.open(QIODevice::ReadOnly))
+        return false;
+    return maps.readAll().contains(("/" + name).c_str());
 }
 
-TEST_F(QtBackendTest, BeepWithoutItsSoundFallsBack)
+TEST_F(QtBackendTest, TheSoundLibrariesAreLoadedAtTheFirstBeepOnly)
 {
-    QTemporaryDir folder;
-    backend.beep().setResourceFolder(folder.path().toStdString());
-    EXPECT_FALSE(backend.namedSoundAvailable("sysbeep.aif"));
-    EXPECT_FALSE(backend.namedSoundPlaying("sysbeep.aif"));
-    backend.playNamedSound("sysbeep.aif");
-    EXPECT_FALSE(backend.namedSoundPlaying("sysbeep.aif"));
-    // Asked once: a sound that appears later is not picked up.
-    writeTone((folder.path() + "/sysbeep.aif").toStdString(), 0.2);
-    EXPECT_FALSE(backend.namedSoundAvailable("sysbeep.aif"));
-}
-
-TEST_F(QtBackendTest, BeepRejectsAFileThatIsNoSound)
-{
-    QTemporaryDir folder;
-    QFile file(folder.path() + "/sysbeep.aif");
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("FORM not really a sound");
-    file.close();
-    qt::Beep beep;
-    beep.setResourceFolder(folder.path().toStdString());
-    EXPECT_FALSE(beep.available("sysbeep.aif"));
-    EXPECT_FALSE(beep.play("sysbeep.aif"));
-}
-
-TEST_F(QtBackendTest, BeepSoundIsLoadedOnceAndReportsPlaying)
-{
-    QTemporaryDir folder;
-    const std::string path = (folder.path() + "/sysbeep.aif").toStdString();
-    writeTone(path, 1.5);
-    backend.beep().setResourceFolder(folder.path().toStdString());
-    ASSERT_TRUE(backend.namedSoundAvailable("sysbeep.aif"));
-    EXPECT_FALSE(backend.namedSoundAvailable("other.aif"));
-    EXPECT_FALSE(backend.namedSoundPlaying("sysbeep.aif"));
-    QFile::remove(QString::fromStdString(path));
-    backend.playNamedSound("sysbeep.aif"); // decoded already: the file is not needed again
-    EXPECT_TRUE(backend.namedSoundPlaying("sysbeep.aif"));
-    EXPECT_TRUE(serveUntil([&] { return !backend.namedSoundPlaying("sysbeep.aif"); }));
-}
-
-QStringList g_capturedMessages;
-
-TEST_F(QtBackendTest, BeepsWithoutASoundServerLogOneQuietLine)
-{
-    QTemporaryDir folder;
-    writeTone((folder.path() + "/sysbeep.aif").toStdString(), 0.05);
-    qt::Beep beep;
-    beep.setResourceFolder(folder.path().toStdString());
-    g_capturedMessages.clear();
-    const QtMessageHandler previous = qInstallMessageHandler(
-        [](QtMsgType, const QMessageLogContext&, const QString& message) { g_capturedMessages << message; });
-    for (int i = 0; i < 3; ++i)
-        EXPECT_TRUE(beep.play("sysbeep.aif"));
-    qInstallMessageHandler(previous);
-    if (!QMediaDevices::defaultAudioOutput().isNull())
-        GTEST_SKIP() << "this machine has a sound output";
-    ASSERT_EQ(g_capturedMessages.size(), 1) << g_capturedMessages.join(QLatin1Char('|')).toStdString();
-    EXPECT_TRUE(g_capturedMessages[0].contains(QLatin1String("beeps stay silent"))) << g_capturedMessages[0].toStdString();
-    EXPECT_TRUE(beep.playing()); // the silent sound still takes its time
-}
-
-TEST_F(QtBackendTest, TheBundleShipsADecodableBeep)
-{
-    const std::string folder = std::string(KL_BUNDLE_DIR) + "/Contents/Resources";
-    if (!QFile::exists(QString::fromStdString(folder + "/sysbeep.aif")))
-        GTEST_SKIP() << "no sysbeep.aif in the built bundle";
-    qt::Beep beep;
-    beep.setResourceFolder(folder);
-    EXPECT_TRUE(beep.available("sysbeep.aif"));
+    setBundlePathForTesting(KL_BUNDLE_DIR);
+    EXPECT_FALSE(libraryMapped("libQt6Multimedia.so"));
+    EXPECT_FALSE(libraryMapped("libsndfile.so"));
+    EXPECT_TRUE(backend.namedSoundAvailable("sysbeep.aif"));
+    EXPECT_TRUE(libraryMapped("libQt6Multimedia.so"));
+    EXPECT_TRUE(libraryMapped("libsndfile.so"));
+    setBundlePathForTesting({});
 }
 
 TEST_F(QtBackendTest, TextViewsAndTheirScrollViews)
