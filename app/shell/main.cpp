@@ -6,6 +6,7 @@
 #include "app/shell/evaluate_command.h"
 #include "platform/qt/warm_up.h"
 #include "platform/qt/qt_backend.h"
+#include "platform/qt/style.h"
 #include "toolbox/windows/memory.h"
 
 #include <QApplication>
@@ -84,6 +85,8 @@ int main(int argc, char** argv)
     prepareMainRoutine();
     QApplication application(argc, argv);
     restoreMessageHandling();
+    // The style the platform or the user chose, with the menu bars' icons loaded when shown.
+    QApplication::setStyle(new platform::qt::DeferredIconStyle(QApplication::style()->name()));
     application.setApplicationName(QStringLiteral("Kennenlernen"));
     application.setQuitOnLastWindowClosed(false);
     // Every window carries its menu bar as its title strip (the toolbox measures it), whatever the

@@ -213,12 +213,20 @@ void GraphicView::keyPressEvent(QKeyEvent* event)
             m_client->keyDown(m_number, press);
 }
 
+void GraphicView::focusInEvent(QFocusEvent* event)
+{
+    // Not QWidget's: it repaints the whole view for a focus frame the view does not draw, and the
+    // window gets the focus just as its first paint shows the screen.
+    event->accept();
+}
+
 void GraphicView::focusOutEvent(QFocusEvent* event)
 {
     // A sequence begun here does not end in another widget's keys.
     if (event->reason() != Qt::PopupFocusReason)
         m_composer.reset();
-    QWidget::focusOutEvent(event);
+    // QWidget's own handler repaints the whole view for a focus frame the view does not draw.
+    event->accept();
 }
 
 void GraphicView::mousePressEvent(QMouseEvent* event)

@@ -79,6 +79,18 @@ double primaryScreenHeight()
     return screen ? screen->geometry().height() : 0.0;
 }
 
+
+// Shows a window at once with what its widgets asked for while being shown: Qt queues their
+// repaints and would take them only after the window's first exposure has painted it, so that the
+// whole window (a whole graphic screen) went to the display server twice.
+void showNow(QWidget& window)
+{
+    const bool hidden = !window.isVisible();
+    window.show();
+    if (hidden)
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateLater);
+}
+
 } // namespace
 
 int titleHeightOf(const QMainWindow& window)
@@ -725,7 +737,7 @@ void QtBackend::setWindowTitleVisible(int n, bool visible)
         w->menuBar()->setVisible(visible);
         w->setGeometry(geometry);
         if (shown)
-            w->show();
+            showNow(*w);
     });
 }
 
@@ -744,7 +756,7 @@ void QtBackend::setWindowVisible(int n, bool visible)
         if (!w)
             return;
         if (visible) {
-            w->show();
+            showNow(*w);
             w->raise();
         } else {
             w->hide();
@@ -756,7 +768,7 @@ void QtBackend::windowToFront(int n)
 {
     ui([&] {
         if (QMainWindow* w = window(n)) {
-            w->show();
+            showNow(*w);
             w->raise();
         }
     });

@@ -11,8 +11,11 @@
 #include "toolbox/windows/placement.h"
 
 #include <QApplication>
+#include <QPaintEvent>
+#include <QWidget>
 #include <QTimer>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +26,21 @@
 #include <thread>
 
 namespace {
+
+// Paints of the whole of view 0 so far: each one sends the whole screen to the X server.
+std::atomic<int> wholePaints { 0 };
+
+class PaintCounter : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && watched->objectName() == QLatin1String("t_View00")
+            && static_cast<QPaintEvent*>(event)->rect() == static_cast<QWidget*>(watched)->rect())
+            ++wholePaints;
+        return false;
+    }
+};
 
 void writeImageAndHold(const std::string& path)
 {
@@ -62,6 +80,9 @@ void probeRoutine()
         if (e.Value == 134)
             if (const char* path = std::getenv("KL_PROBE_IMAGE"))
                 writeImageAndHold(path);
+        // F7 asks how often the whole view has been painted.
+        if (e.Value == 135)
+            t_Log("keys_probe", "whole paints = " + std::to_string(wholePaints.load()));
         // F5 asks where the window is: the selectors that answer for the screen showing it.
         if (e.Value == 133)
             t_Log("keys_probe", "WindowPos 14 = " + std::to_string(t_WindowPos(0, 14)) + ", 15 = "
@@ -75,6 +96,7 @@ int main(int argc, char** argv)
 {
     QApplication application(argc, argv);
     application.setQuitOnLastWindowClosed(false);
+    application.installEventFilter(new PaintCounter(&application));
     platform::qt::QtBackend backend;
     platform::setBackend(&backend);
     AppDelegate delegate(backend);

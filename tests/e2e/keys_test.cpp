@@ -308,6 +308,26 @@ bool shownIn(const Picture& screen, const Picture& image, int left, int top, int
 
 } // namespace
 
+// Each whole paint sends the whole screen to the X server: the window coming up, getting the focus
+// and showing what the program drew before it was there are one.
+TEST_F(KeysUnderXvfb, TheWindowIsPaintedWholeOnceAsItComesUp)
+{
+    Placed probeWindow;
+    ASSERT_TRUE(findProbeWindow(probeWindow));
+    std::this_thread::sleep_for(200ms); // past the update loop's next refresh
+    ASSERT_TRUE(session.key("F7"));
+    std::string answer;
+    ASSERT_TRUE(eventually([&] {
+        const std::string out = probe().output();
+        const std::size_t at = out.find("keys_probe: whole paints = ");
+        if (at == std::string::npos)
+            return false;
+        answer = out.substr(at + std::strlen("keys_probe: "), out.find('\n', at) - at - std::strlen("keys_probe: "));
+        return true;
+    })) << probe().output();
+    EXPECT_EQ(answer, "whole paints = 1");
+}
+
 TEST_F(KeysUnderXvfb, TheScreenShowsTheWindowImagePixelForPixel)
 {
     Placed probeWindow;

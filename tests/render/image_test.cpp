@@ -2,6 +2,7 @@
 #include "render_fixture.h"
 #include "toolbox/render/glyph.h"
 #include "toolbox/render/image.h"
+#include "toolbox/windows/changes.h"
 
 #include <random>
 
@@ -316,3 +317,30 @@ TEST_F(ScreenTest, RefusesWindowsWithoutText)
 }
 
 } // namespace
+
+// The view's whole build shows what changed up to then, so the update loop does not have the view
+// paint it a second time; a part, or an image built for anyone else, shows nothing on the screen by
+// itself and leaves the change to the loop.
+TEST_F(RenderTest, OnlyTheViewsWholeBuildTakesAPendingChangeAsShown)
+{
+    makeWindow(0, 24, 40, 32);
+    const platform::ImageRect whole { 0, 0, 40, 32 };
+    platform::Image image;
+    platform::Rect drawing;
+    noteWindowChange(0, 3, 4, 5, 6);
+    ASSERT_TRUE(t_ViewImage(0, image, { 0, 0, 10, 10 }, drawing, 40, 32)); // a new image is built whole
+    EXPECT_FALSE(windowChanged(0));
+
+    noteWindowChange(0, 3, 4, 5, 6);
+    ASSERT_TRUE(t_ViewImage(0, image, { 0, 0, 10, 10 }, drawing, 40, 32));
+    EXPECT_TRUE(windowChanged(0)) << "a part of the kept image";
+    platform::Image copy;
+    ASSERT_TRUE(t_WindowImage(0, copy, whole));
+    EXPECT_TRUE(windowChanged(0)) << "an image for someone else";
+    ASSERT_TRUE(t_ViewImage(0, image, whole, drawing, 40, 32));
+    EXPECT_FALSE(windowChanged(0)) << "the whole kept image";
+
+    // What changes after the build is the loop's again.
+    noteWindowChange(0, 1, 1, 1, 1);
+    EXPECT_TRUE(windowChanged(0));
+}

@@ -2,6 +2,7 @@
 
 #include "toolbox/runtime/log.h"
 #include "toolbox/runtime/strings.h"
+#include "toolbox/windows/changes.h"
 #include "toolbox/windows/memory.h"
 #include "toolbox/windows/palette.h"
 #include "toolbox/windows/window.h"
@@ -149,9 +150,9 @@ bool validUtf8(const std::string& s)
     return fromScalars(scalars) == s;
 }
 
-} // namespace
-
-bool t_WindowImage(std::uint8_t n, platform::Image& image, const platform::ImageRect& area)
+// For the view (`forView`), a whole build also shows what changed: the change is forgotten in the
+// same hold of the lock, so the update loop does not have the view paint it once more.
+bool buildWindowImage(std::uint8_t n, platform::Image& image, const platform::ImageRect& area, bool forView)
 {
     if (!MemoryInitDone || n >= kGraphicWindowCount)
         return false;
@@ -197,10 +198,19 @@ bool t_WindowImage(std::uint8_t n, platform::Image& image, const platform::Image
         for (std::int64_t row = top; row < bottom; ++row, src += rowBytes, out += w.Width)
             convertRow(w.BitDepth, src, out, left, right);
     }
+    if (forView && left == 0 && top == 0 && right == w.Width && bottom == w.Height)
+        forgetWindowChange(n);
     const double finished = platform::absoluteTime();
     w.UpdateDuration = clockMicroseconds(finished) - clockMicroseconds(started);
     w.UpdateFinished = clockMilliseconds(finished);
     return true;
+}
+
+} // namespace
+
+bool t_WindowImage(std::uint8_t n, platform::Image& image, const platform::ImageRect& area)
+{
+    return buildWindowImage(n, image, area, false);
 }
 
 bool t_WindowImage(std::uint8_t n, platform::Image& image)
@@ -290,7 +300,7 @@ bool t_ViewImage(int view, platform::Image& image, const platform::ImageRect& ar
         WindowTable[0].VerticalBlank = value;
     };
     verticalBlank(false);
-    const bool made = t_WindowImage(static_cast<std::uint8_t>(view), image, area);
+    const bool made = buildWindowImage(static_cast<std::uint8_t>(view), image, area, true);
     if (made) {
         drawingRect = platform::Rect { 0, 0, viewWidth, viewHeight };
         ScreenLock lock(screenMutex());

@@ -146,6 +146,14 @@ std::optional<platform::ImageRect> takeWindowChange(std::uint8_t n)
                                  static_cast<int>(p.bottom - p.top) };
 }
 
+void forgetWindowChange(std::uint8_t n)
+{
+    if (n >= kGraphicWindowCount)
+        return;
+    ScreenLock lock(screenMutex());
+    pending[n].changed = false;
+}
+
 bool windowChanged(std::uint8_t n)
 {
     if (n >= kGraphicWindowCount)

@@ -20,6 +20,10 @@ void noteMemoryChange(std::int64_t start, std::int64_t count);
 std::optional<platform::ImageRect> takeWindowChange(std::uint8_t n);
 // Puts back a change taken but not shown, merged with any since, without waking the loop.
 void returnWindowChange(std::uint8_t n, const platform::ImageRect& rect);
+// Forgets window n's pending change: its view has just built its whole image from the memory as it
+// is now, and the paint under way shows that. The caller holds the screen lock, the same hold as the
+// build's.
+void forgetWindowChange(std::uint8_t n);
 // Whether window n has a change that has not been taken.
 bool windowChanged(std::uint8_t n);
 

@@ -1,5 +1,6 @@
 #include "toolbox/windows/memory.h"
 
+#include "platform/platform.h"
 #include "toolbox/runtime/log.h"
 #include "toolbox/runtime/startup.h"
 #include "toolbox/runtime/strings.h"
@@ -155,8 +156,16 @@ std::future<std::vector<std::uint8_t>>& prefilledMemory()
 
 void prepareVideoMemory()
 {
-    // Touching 16 MiB costs thousands of page faults: done while the toolkit starts, not after.
-    prefilledMemory() = std::async(std::launch::async, [] { return std::vector<std::uint8_t>(kVideoMemorySize, 0xFF); });
+    // Touching 16 MiB costs thousands of page faults: done while the toolkit starts, not after, and in
+    // large pages where the system gives them (a few faults instead of 4,096, which also held up the
+    // toolkit's own start beside it).
+    prefilledMemory() = std::async(std::launch::async, [] {
+        std::vector<std::uint8_t> memory;
+        memory.reserve(kVideoMemorySize);
+        platform::adviseLargePages(memory.data(), memory.capacity());
+        memory.assign(kVideoMemorySize, 0xFF);
+        return memory;
+    });
 }
 
 void t_InitMemory()
