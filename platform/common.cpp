@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
@@ -161,6 +162,30 @@ void adviseLargePages(void* data, std::size_t size)
     const std::uintptr_t end = (start + size) & ~(kLargePage - 1);
     if (end > begin)
         madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
+
+void* allocateLargePageBlock(std::size_t bytes)
+{
+    constexpr std::size_t kLargePage = std::size_t { 1 } << 21;
+    if (bytes < kLargePage)
+        return ::operator new(bytes);
+    // aligned_alloc wants a multiple of the alignment.
+    if (bytes > SIZE_MAX - (kLargePage - 1))
+        throw std::bad_alloc();
+    const std::size_t rounded = (bytes + kLargePage - 1) & ~(kLargePage - 1);
+    void* block = std::aligned_alloc(kLargePage, rounded);
+    if (!block)
+        throw std::bad_alloc();
+    adviseLargePages(block, rounded);
+    return block;
+}
+
+void freeLargePageBlock(void* block, std::size_t bytes) noexcept
+{
+    if (bytes < (std::size_t { 1 } << 21))
+        ::operator delete(block);
+    else
+        std::free(block);
 }
 
 } // namespace platform

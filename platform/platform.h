@@ -5,7 +5,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -39,6 +41,36 @@ std::optional<std::vector<std::uint8_t>> readWholeFile(const std::string& path, 
 // of one per 4 KiB. Only a hint; nothing changes for the program.
 void adviseLargePages(void* data, std::size_t size);
 
+// Storage for pixel buffers: blocks of 2 MiB and more start on a large-page boundary and ask for
+// large pages (adviseLargePages), so that a whole screen's image, built fresh in a window's first
+// paint, costs two page faults there rather than a thousand; smaller blocks come from operator new.
+void* allocateLargePageBlock(std::size_t bytes);
+void freeLargePageBlock(void* block, std::size_t bytes) noexcept;
+
+template <typename T>
+struct LargePageAllocator {
+    using value_type = T;
+    LargePageAllocator() noexcept = default;
+    template <typename U>
+    LargePageAllocator(const LargePageAllocator<U>&) noexcept
+    {
+    }
+    T* allocate(std::size_t count)
+    {
+        if (count > SIZE_MAX / sizeof(T))
+            throw std::bad_array_new_length();
+        return static_cast<T*>(allocateLargePageBlock(count * sizeof(T)));
+    }
+    void deallocate(T* block, std::size_t count) noexcept { freeLargePageBlock(block, count * sizeof(T)); }
+    template <typename U>
+    friend bool operator==(const LargePageAllocator&, const LargePageAllocator<U>&) noexcept
+    {
+        return true;
+    }
+};
+
+using Pixels = std::vector<std::uint32_t, LargePageAllocator<std::uint32_t>>;
+
 // ---- Geometry and images ----
 
 struct Rect {
@@ -66,7 +98,7 @@ struct ImageRect {
 struct Image {
     int width { 0 };
     int height { 0 };
-    std::vector<std::uint32_t> pixels;
+    Pixels pixels;
 };
 
 // A key as the view received it, already in the toolbox's terms.

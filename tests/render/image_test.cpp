@@ -154,8 +154,8 @@ TEST_F(RenderTest, AnImageOfAnotherSizeIsBuiltWhole)
     });
     const std::optional<platform::Image> whole = t_WindowImage(0);
     ASSERT_TRUE(whole);
-    for (const platform::Image& kept : { platform::Image {}, platform::Image { 36, 40, std::vector<std::uint32_t>(1440) },
-                                         platform::Image { 40, 36, std::vector<std::uint32_t>(10) } }) {
+    for (const platform::Image& kept : { platform::Image {}, platform::Image { 36, 40, platform::Pixels(1440) },
+                                         platform::Image { 40, 36, platform::Pixels(10) } }) {
         platform::Image image = kept;
         ASSERT_TRUE(t_WindowImage(0, image, platform::ImageRect { 2, 2, 3, 3 }));
         EXPECT_EQ(image.width, 40);
@@ -343,4 +343,24 @@ TEST_F(RenderTest, OnlyTheViewsWholeBuildTakesAPendingChangeAsShown)
     // What changes after the build is the loop's again.
     noteWindowChange(0, 1, 1, 1, 1);
     EXPECT_TRUE(windowChanged(0));
+}
+
+// A whole screen's image is built fresh in a window's first paint: its storage starts on a large-page
+// boundary, so that the system can give it large pages (whether it does is the system's setting).
+TEST_F(RenderTest, AWholeScreenImageStartsOnALargePageBoundary)
+{
+    makeWindow(0, 24, 1280, 800);
+    const std::optional<platform::Image> image = t_WindowImage(0);
+    ASSERT_TRUE(image);
+    ASSERT_EQ(image->pixels.size(), 1280u * 800u);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(image->pixels.data()) % (std::uintptr_t { 1 } << 21), 0u);
+    // Copied, shrunk below a large page and grown again: each block goes back the way it came (the
+    // sanitizer build checks the frees).
+    platform::Image copy = *image;
+    EXPECT_EQ(copy.pixels, image->pixels);
+    copy.pixels.resize(10);
+    copy.pixels.shrink_to_fit();
+    copy.pixels.resize(1280u * 800u, 0xFF123456u);
+    EXPECT_EQ(copy.pixels[10], 0xFF123456u);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(copy.pixels.data()) % (std::uintptr_t { 1 } << 21), 0u);
 }
