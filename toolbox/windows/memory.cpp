@@ -188,8 +188,12 @@ void t_InitMemory()
         t_MenuAddAction(tag);
     for (std::int64_t tag = 110; tag <= 114; ++tag)
         t_MenuAddAction(tag);
-    tidyMenus();
-    t_MainWait([] { platform::backend().preparePasteboardTextView(); });
+    // Two dozen menu look-ups, each a call to the UI thread: made there in one trip, where each of
+    // them runs at once.
+    t_MainWait([] {
+        tidyMenus();
+        platform::backend().preparePasteboardTextView();
+    });
     MemoryInitDone = true;
     t_Log("t_InitMemory", "End.");
 }
