@@ -271,21 +271,24 @@ void RecordingBackend::setViewClient(ViewClient client)
 
 void RecordingBackend::markViewForDisplay(int view)
 {
+    markView(view, std::nullopt);
+}
+
+void RecordingBackend::markViewRectForDisplay(int view, const ImageRect& rect)
+{
+    markView(view, rect);
+}
+
+void RecordingBackend::markView(int view, const std::optional<ImageRect>& rect)
+{
+    // One hold of the lock: a reader that sees the request counted sees its rectangle too.
     std::lock_guard lock(m_mutex);
     if (auto* state = find(view)) {
         ++state->displayRequests;
         state->displayTimes.push_back(
             std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count());
-        state->lastDisplayRect.reset();
-    }
-}
-
-void RecordingBackend::markViewRectForDisplay(int view, const ImageRect& rect)
-{
-    markViewForDisplay(view);
-    std::lock_guard lock(m_mutex);
-    if (auto* state = find(view))
         state->lastDisplayRect = rect;
+    }
 }
 
 void RecordingBackend::displayViewNow(int view)

@@ -121,6 +121,8 @@ private:
     void serve();
     void record(const std::string& call);
     WindowState* find(int window);
+    // Counts a display request for the view, with its rectangle (none: the whole view).
+    void markView(int view, const std::optional<ImageRect>& rect);
 
     mutable std::mutex m_mutex;
     std::condition_variable m_wake;
