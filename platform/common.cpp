@@ -152,9 +152,14 @@ void setBackend(Backend* newBackend)
     currentBackend.store(newBackend);
 }
 
+namespace {
+
+constexpr std::size_t kLargePage = std::size_t { 1 } << 21;
+
+} // namespace
+
 void adviseLargePages(void* data, std::size_t size)
 {
-    constexpr std::uintptr_t kLargePage = std::uintptr_t { 1 } << 21;
     const auto start = reinterpret_cast<std::uintptr_t>(data);
     if (size < kLargePage || start > UINTPTR_MAX - size)
         return;
@@ -166,7 +171,6 @@ void adviseLargePages(void* data, std::size_t size)
 
 void* allocateLargePageBlock(std::size_t bytes)
 {
-    constexpr std::size_t kLargePage = std::size_t { 1 } << 21;
     if (bytes < kLargePage)
         return ::operator new(bytes);
     // aligned_alloc wants a multiple of the alignment.
@@ -182,7 +186,7 @@ void* allocateLargePageBlock(std::size_t bytes)
 
 void freeLargePageBlock(void* block, std::size_t bytes) noexcept
 {
-    if (bytes < (std::size_t { 1 } << 21))
+    if (bytes < kLargePage)
         ::operator delete(block);
     else
         std::free(block);

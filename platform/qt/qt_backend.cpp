@@ -79,7 +79,6 @@ double primaryScreenHeight()
     return screen ? screen->geometry().height() : 0.0;
 }
 
-
 // Shows a window at once with what its widgets asked for while being shown: Qt queues their
 // repaints and would take them only after the window's first exposure has painted it, so that the
 // whole window (a whole graphic screen) went to the display server twice.

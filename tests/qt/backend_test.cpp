@@ -377,23 +377,14 @@ TEST_F(QtBackendTest, ClipboardTextAndImageFromAnyThread)
     EXPECT_TRUE(QGuiApplication::clipboard()->image().isNull());
 }
 
-// Whatever maps a library whose file name starts with `name` into this process.
-bool libraryMapped(const std::string& name)
-{
-    QFile maps(QStringLiteral("/proc/self/maps"));
-    if (!maps.open(QIODevice::ReadOnly))
-        return false;
-    return maps.readAll().contains(("/" + name).c_str());
-}
-
 TEST_F(QtBackendTest, TheSoundLibrariesAreLoadedAtTheFirstBeepOnly)
 {
     setBundlePathForTesting(KL_BUNDLE_DIR);
-    EXPECT_FALSE(libraryMapped("libQt6Multimedia.so"));
-    EXPECT_FALSE(libraryMapped("libsndfile.so"));
+    EXPECT_FALSE(mappedIntoThisProcess("/libQt6Multimedia.so"));
+    EXPECT_FALSE(mappedIntoThisProcess("/libsndfile.so"));
     EXPECT_TRUE(backend.namedSoundAvailable("sysbeep.aif"));
-    EXPECT_TRUE(libraryMapped("libQt6Multimedia.so"));
-    EXPECT_TRUE(libraryMapped("libsndfile.so"));
+    EXPECT_TRUE(mappedIntoThisProcess("/libQt6Multimedia.so"));
+    EXPECT_TRUE(mappedIntoThisProcess("/libsndfile.so"));
     setBundlePathForTesting({});
 }
 

@@ -8,7 +8,9 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
+#include <string>
 #include <thread>
 
 inline QApplication& qtApplication()
@@ -64,4 +66,15 @@ inline void serveFor(int milliseconds)
     timer.start();
     while (timer.elapsed() < milliseconds)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+// Whether a file whose path contains `part` is mapped into this process (a loaded library or
+// plugin). Each test runs in a process of its own, so what is mapped is what the test did.
+inline bool mappedIntoThisProcess(const std::string& part)
+{
+    std::ifstream maps("/proc/self/maps");
+    for (std::string line; std::getline(maps, line);)
+        if (line.find(part) != std::string::npos)
+            return true;
+    return false;
 }

@@ -10,23 +10,12 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <memory>
 #include <string>
 
 using platform::qt::DeferredIconStyle;
 
 namespace {
-
-// Each test runs in a process of its own: what this process mapped is what the test did.
-bool imagePluginLoaded()
-{
-    std::ifstream maps("/proc/self/maps");
-    for (std::string line; std::getline(maps, line);)
-        if (line.find("/imageformats/") != std::string::npos)
-            return true;
-    return false;
-}
 
 QImage pixels(const QIcon& icon) { return icon.pixmap(QSize(16, 16)).toImage(); }
 
@@ -36,14 +25,14 @@ TEST(DeferredIconStyle, AMenuBarIsBuiltAndShownWithoutImagePlugins)
 {
     qtApplication();
     QApplication::setStyle(new DeferredIconStyle(QApplication::style()->name()));
-    ASSERT_FALSE(imagePluginLoaded()) << "loaded before the test began: the test shows nothing";
+    ASSERT_FALSE(mappedIntoThisProcess("/imageformats/")) << "loaded before the test began: the test shows nothing";
     QMainWindow window;
     for (const char* title : { "Ablage", "Bearbeiten", "Fenster" })
         window.menuBar()->addMenu(QString::fromLatin1(title));
     window.resize(640, 400);
     window.show();
     serveFor(50);
-    EXPECT_FALSE(imagePluginLoaded());
+    EXPECT_FALSE(mappedIntoThisProcess("/imageformats/"));
 }
 
 TEST(DeferredIconStyle, TheExtensionIconsAreTheBaseStylesOnceDrawn)
