@@ -203,11 +203,11 @@ protected:
     ~ZoomedWindowTest() override { platform::setBackend(nullptr); }
 
     // Window 0 as the program opens it: 1280 × 800, centred and in front.
-    void openProgramWindow()
+    void openProgramWindow(bool autoUpdate = false)
     {
-        runOnWorker([] {
+        runOnWorker([autoUpdate] {
             t_InitMemory();
-            t_InitWindow(0, 24, false, 1280, 800, 16, 16, t_Font {}, true);
+            t_InitWindow(0, 24, autoUpdate, 1280, 800, 16, 16, t_Font {}, true);
             t_WindowCenter(0);
             t_WindowFront(0);
         });
@@ -496,6 +496,38 @@ TEST_F(ZoomedWindowTest, AChangedCellRepaintsOnlyItsPartOfTheView)
     for (const QPointF corner : { centreOf(160, 64), centreOf(175, 64), centreOf(160, 95), centreOf(175, 95) })
         EXPECT_TRUE(part.contains(corner.toPoint())) << corner.x() << "," << corner.y();
     EXPECT_LT(part.width() * part.height(), view.width() * view.height() / 100);
+    view.removeEventFilter(&watch);
+}
+
+// A change the view has painted whole already (an exposure, a resize) is not painted once more when the
+// update loop comes to it: each whole paint of a graphic screen goes to the display server.
+TEST_F(ZoomedWindowTest, AChangeTheViewHasPaintedWholeIsNotPaintedAgainByTheUpdateLoop)
+{
+    openProgramWindow(true);
+    GraphicView& view = *delegate.t_View00;
+    view.repaint();
+    serveFor(100); // what the start changed is shown
+    struct PaintCount : QObject {
+        int paints { 0 };
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            paints += event->type() == QEvent::Paint ? 1 : 0;
+            return false;
+        }
+    } watch;
+    view.installEventFilter(&watch);
+    // Held back from the loop as while the view builds its image, then changed and painted whole.
+    {
+        ScreenLock lock(screenMutex());
+        WindowTable[0].VerticalBlank = false;
+    }
+    noteWindowChange(0, 160, 64, 16, 32);
+    ASSERT_TRUE(windowChanged(0));
+    view.repaint(); // builds the whole image, which lets the loop look again
+    EXPECT_EQ(watch.paints, 1);
+    EXPECT_FALSE(windowChanged(0));
+    serveFor(300);
+    EXPECT_EQ(watch.paints, 1) << "the loop painted the change once more";
     view.removeEventFilter(&watch);
 }
 
