@@ -411,6 +411,13 @@ void measureStartUp(benchmark::State& state, Start start)
     // once it stays the same, in a second unmeasured start (the first one's window is gone).
     SharedGrab shared(r);
     std::vector<char> sharedTarget;
+    // Every poll of the whole region costs the X server a copy of it, and the started program's own
+    // requests wait behind those copies, the more so the larger its window: the program's screen is
+    // four times the reference window's. So each poll reads the region's bottom rows first and the
+    // whole region only once they are complete; the start counts as complete only with all of it.
+    const int probeRows = std::min(r.height, 8);
+    SharedGrab probe(Region { r.x, r.y + r.height - probeRows, r.width, probeRows });
+    std::vector<char> probeTarget;
     if (shared.ok()) {
         settledScreen();
         if (!start()) {
@@ -427,6 +434,10 @@ void measureStartUp(benchmark::State& state, Start start)
             std::vector<char> now = read();
             if (now == last && grab(r) == target) {
                 sharedTarget = std::move(now);
+                if (probe.ok()) {
+                    const std::span<const char> bottom = probe.read();
+                    probeTarget.assign(bottom.begin(), bottom.end());
+                }
                 break;
             }
             last = std::move(now);
@@ -436,6 +447,11 @@ void measureStartUp(benchmark::State& state, Start start)
     auto isComplete = [&] {
         if (sharedTarget.empty())
             return grab(r) == target;
+        if (!probeTarget.empty()) {
+            const std::span<const char> bottom = probe.read();
+            if (bottom.size() != probeTarget.size() || std::memcmp(bottom.data(), probeTarget.data(), bottom.size()) != 0)
+                return false;
+        }
         const std::span<const char> now = shared.read();
         return now.size() == sharedTarget.size() && std::memcmp(now.data(), sharedTarget.data(), now.size()) == 0;
     };
@@ -462,6 +478,7 @@ void measureStartUp(benchmark::State& state, Start start)
     state.counters["median_ms"] = median(times);
     state.counters["incomplete"] = incomplete;
     state.counters["shared_memory"] = sharedTarget.empty() ? 0 : 1;
+    state.counters["probe_rows"] = probeTarget.empty() ? 0 : probeRows;
 }
 
 void BM_StartUp_ProgramTitleScreen(benchmark::State& state)
