@@ -169,18 +169,37 @@ void adviseLargePages(void* data, std::size_t size)
         madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
 }
 
+namespace {
+
+std::size_t largePageRounded(std::size_t bytes)
+{
+    return (bytes + kLargePage - 1) & ~(kLargePage - 1);
+}
+
+} // namespace
+
 void* allocateLargePageBlock(std::size_t bytes)
 {
     if (bytes < kLargePage)
         return ::operator new(bytes);
-    // aligned_alloc wants a multiple of the alignment.
-    if (bytes > SIZE_MAX - (kLargePage - 1))
+    if (bytes > SIZE_MAX - 2 * kLargePage)
         throw std::bad_alloc();
-    const std::size_t rounded = (bytes + kLargePage - 1) & ~(kLargePage - 1);
-    void* block = std::aligned_alloc(kLargePage, rounded);
-    if (!block)
+    // A mapping of its own, one large page longer, cut to start on a large-page boundary.
+    const std::size_t rounded = largePageRounded(bytes);
+    void* mapped = mmap(nullptr, rounded + kLargePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED)
         throw std::bad_alloc();
+    const auto start = reinterpret_cast<std::uintptr_t>(mapped);
+    const std::uintptr_t begin = (start + kLargePage - 1) & ~(kLargePage - 1);
+    if (begin > start)
+        munmap(mapped, begin - start);
+    if (const std::uintptr_t after = start + rounded + kLargePage - (begin + rounded); after > 0)
+        munmap(reinterpret_cast<void*>(begin + rounded), after);
+    void* block = reinterpret_cast<void*>(begin);
     adviseLargePages(block, rounded);
+    // No child needs these pixels: a fork (the D-Bus autolaunch forks at start) neither copies them
+    // nor leaves them copy-on-write, which made every later first write to a page fault.
+    madvise(block, rounded, MADV_DONTFORK);
     return block;
 }
 
@@ -189,7 +208,7 @@ void freeLargePageBlock(void* block, std::size_t bytes) noexcept
     if (bytes < kLargePage)
         ::operator delete(block);
     else
-        std::free(block);
+        munmap(block, largePageRounded(bytes));
 }
 
 } // namespace platform

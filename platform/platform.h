@@ -40,9 +40,11 @@ std::optional<std::vector<std::uint8_t>> readWholeFile(const std::string& path, 
 // of one per 4 KiB. Only a hint; nothing changes for the program.
 void adviseLargePages(void* data, std::size_t size);
 
-// Storage for pixel buffers: blocks of 2 MiB and more start on a large-page boundary and ask for
-// large pages (adviseLargePages), so that a whole screen's image, built fresh in a window's first
-// paint, costs two page faults there rather than a thousand; smaller blocks come from operator new.
+// Storage for pixel buffers and the video memory: blocks of 2 MiB and more are mappings of their own
+// that start on a large-page boundary and ask for large pages (adviseLargePages), so that a whole
+// screen's image, built fresh in a window's first paint, costs two page faults there rather than a
+// thousand; a child process does not inherit them (written after a fork, they take no copy-on-write
+// fault). Smaller blocks come from operator new.
 void* allocateLargePageBlock(std::size_t bytes);
 void freeLargePageBlock(void* block, std::size_t bytes) noexcept;
 

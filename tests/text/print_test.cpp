@@ -33,7 +33,7 @@ void openFilled()
     t_Vtab(0, 3);
 }
 
-std::vector<std::uint8_t> videoMemory()
+VideoBytes videoMemory()
 {
     ScreenLock lock(screenMutex());
     return VideoMemory;

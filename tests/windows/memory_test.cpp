@@ -9,6 +9,10 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <sys/mman.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace windowstest;
 
@@ -20,7 +24,46 @@ void drainUi()
     t_MainWait([] { });
 }
 
+long minorFaultsOfThisThread()
+{
+    rusage usage {};
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_minflt;
+}
+
 } // namespace
+
+// At start a library forks a helper (the D-Bus autolaunch), after the video memory is filled: a child
+// must not inherit it, or every page the program then writes first takes a copy-on-write fault.
+TEST_F(WindowsTest, TheVideoMemoryIsNotInheritedByAChildAndStaysWritableAfterAFork)
+{
+    prepareVideoMemory();
+    t_InitMemory();
+    ASSERT_EQ(VideoMemory.size(), 0x100000Fu);
+    const long pageSize = sysconf(_SC_PAGESIZE);
+    const auto start = reinterpret_cast<std::uintptr_t>(VideoMemory.data());
+    void* firstPage = reinterpret_cast<void*>(start & ~static_cast<std::uintptr_t>(pageSize - 1));
+
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // msync fails with ENOMEM on an address that is not mapped.
+        const bool mapped = msync(firstPage, static_cast<std::size_t>(pageSize), MS_ASYNC) == 0;
+        _exit(mapped ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the child inherited the video memory";
+
+    // Every page written once more (the same byte): no fault, where copy-on-write took one per page
+    // (or per large page).
+    const long before = minorFaultsOfThisThread();
+    for (std::size_t i = 0; i < VideoMemory.size(); i += static_cast<std::size_t>(pageSize))
+        reinterpret_cast<volatile std::uint8_t&>(VideoMemory[i]) = VideoMemory[i];
+    EXPECT_LT(minorFaultsOfThisThread() - before, 4);
+    EXPECT_TRUE(std::all_of(VideoMemory.begin(), VideoMemory.end(), [](std::uint8_t b) { return b == 0xFF; }));
+}
 
 TEST_F(WindowsTest, InitMemoryCreatesTheMemoryAndDefaultTableOnce)
 {

@@ -146,9 +146,9 @@ std::string windowTitle(bool hasText)
 namespace {
 
 // The video memory filled ahead of t_InitMemory; never destroyed, so the process can end while it fills.
-std::future<std::vector<std::uint8_t>>& prefilledMemory()
+std::future<VideoBytes>& prefilledMemory()
 {
-    static auto* memory = new std::future<std::vector<std::uint8_t>>;
+    static auto* memory = new std::future<VideoBytes>;
     return *memory;
 }
 
@@ -160,9 +160,7 @@ void prepareVideoMemory()
     // large pages where the system gives them (a few faults instead of 4,096, which also held up the
     // toolkit's own start beside it).
     prefilledMemory() = std::async(std::launch::async, [] {
-        std::vector<std::uint8_t> memory;
-        memory.reserve(kVideoMemorySize);
-        platform::adviseLargePages(memory.data(), memory.capacity());
+        VideoBytes memory;
         memory.assign(kVideoMemorySize, 0xFF);
         return memory;
     });

@@ -1,7 +1,7 @@
 #include "toolbox/windows/window.h"
 
 std::vector<t_Window>& WindowTable = *new std::vector<t_Window>;
-std::vector<std::uint8_t>& VideoMemory = *new std::vector<std::uint8_t>;
+VideoBytes& VideoMemory = *new VideoBytes;
 std::int64_t HighMemory { 0 };
 std::atomic<bool> MemoryInitStarted { false };
 std::atomic<bool> MemoryInitDone { false };

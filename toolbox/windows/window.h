@@ -1,6 +1,7 @@
 // The window record, the font record, the window table and the emulated video memory.
 #pragma once
 
+#include "platform/platform.h"
 #include "toolbox/runtime/strings.h"
 
 #include <atomic>
@@ -122,7 +123,9 @@ constexpr int kGraphicWindowCount = 8;
 // Both live until the process ends (never destroyed), so a background thread that still reads them
 // while the process exits finds them intact.
 extern std::vector<t_Window>& WindowTable;
-extern std::vector<std::uint8_t>& VideoMemory;
+// The video memory is a mapping of its own that no child process inherits (see allocateLargePageBlock).
+using VideoBytes = std::vector<std::uint8_t, platform::LargePageAllocator<std::uint8_t>>;
+extern VideoBytes& VideoMemory;
 extern std::int64_t HighMemory;
 extern std::atomic<bool> MemoryInitStarted;
 extern std::atomic<bool> MemoryInitDone;
