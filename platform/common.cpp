@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -15,6 +16,9 @@
 #include <mutex>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <system_error>
+#include <thread>
+#include <utility>
 
 namespace platform {
 
@@ -176,19 +180,27 @@ std::size_t largePageRounded(std::size_t bytes)
     return (bytes + kLargePage - 1) & ~(kLargePage - 1);
 }
 
-} // namespace
+// One block mapped and touched ahead by a helper thread, for the next allocation of its size.
+struct PreparedBlock {
+    std::mutex mutex;
+    std::condition_variable done;
+    void* block { nullptr };
+    std::size_t size { 0 };
+    bool preparing { false };
+};
 
-void* allocateLargePageBlock(std::size_t bytes)
+PreparedBlock& prepared()
 {
-    if (bytes < kLargePage)
-        return ::operator new(bytes);
-    if (bytes > SIZE_MAX - 2 * kLargePage)
-        throw std::bad_alloc();
+    static auto* block = new PreparedBlock; // outlives a helper still at work when the process exits
+    return *block;
+}
+
+void* mapLargePageBlock(std::size_t rounded)
+{
     // A mapping of its own, one large page longer, cut to start on a large-page boundary.
-    const std::size_t rounded = largePageRounded(bytes);
     void* mapped = mmap(nullptr, rounded + kLargePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (mapped == MAP_FAILED)
-        throw std::bad_alloc();
+        return nullptr;
     const auto start = reinterpret_cast<std::uintptr_t>(mapped);
     const std::uintptr_t begin = (start + kLargePage - 1) & ~(kLargePage - 1);
     if (begin > start)
@@ -200,6 +212,83 @@ void* allocateLargePageBlock(std::size_t bytes)
     // No child needs these pixels: a fork (the D-Bus autolaunch forks at start) neither copies them
     // nor leaves them copy-on-write, which made every later first write to a page fault.
     madvise(block, rounded, MADV_DONTFORK);
+    return block;
+}
+
+void touchEveryPage(void* block, std::size_t size)
+{
+#ifndef MADV_POPULATE_WRITE
+#define MADV_POPULATE_WRITE 23
+#endif
+    if (madvise(block, size, MADV_POPULATE_WRITE) == 0)
+        return;
+    const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    for (std::size_t offset = 0; offset < size; offset += page)
+        static_cast<volatile std::uint8_t*>(block)[offset] = 0;
+}
+
+} // namespace
+
+void prepareLargePageBlock(std::size_t bytes)
+{
+    if (bytes < kLargePage || bytes > SIZE_MAX - 2 * kLargePage)
+        return;
+    const std::size_t rounded = largePageRounded(bytes);
+    PreparedBlock& p = prepared();
+    {
+        std::lock_guard lock(p.mutex);
+        if (p.preparing || (p.block && p.size == rounded))
+            return;
+        if (p.block) {
+            munmap(p.block, p.size);
+            p.block = nullptr;
+        }
+        p.preparing = true;
+        p.size = rounded;
+    }
+    auto prepare = [rounded, &p] {
+        void* block = mapLargePageBlock(rounded);
+        if (block)
+            touchEveryPage(block, rounded);
+        {
+            std::lock_guard lock(p.mutex);
+            p.block = block;
+            p.preparing = false;
+        }
+        p.done.notify_all();
+    };
+    try {
+        std::thread(prepare).detach();
+    } catch (const std::system_error&) {
+        std::lock_guard lock(p.mutex);
+        p.preparing = false;
+    }
+}
+
+void* allocateLargePageBlock(std::size_t bytes)
+{
+    if (bytes < kLargePage)
+        return ::operator new(bytes);
+    if (bytes > SIZE_MAX - 2 * kLargePage)
+        throw std::bad_alloc();
+    const std::size_t rounded = largePageRounded(bytes);
+    {
+        // A block of this size still being touched is waited for: the rest of its faults cost no
+        // more there than here, and a second block is not faulted in beside it.
+        PreparedBlock& p = prepared();
+        std::unique_lock lock(p.mutex);
+        if (p.size == rounded) {
+            p.done.wait(lock, [&] { return !p.preparing; });
+            if (p.block) {
+                void* block = std::exchange(p.block, nullptr);
+                p.size = 0;
+                return block;
+            }
+        }
+    }
+    void* block = mapLargePageBlock(rounded);
+    if (!block)
+        throw std::bad_alloc();
     return block;
 }
 

@@ -47,6 +47,10 @@ void adviseLargePages(void* data, std::size_t size);
 // fault). Smaller blocks come from operator new.
 void* allocateLargePageBlock(std::size_t bytes);
 void freeLargePageBlock(void* block, std::size_t bytes) noexcept;
+// Maps and touches a block for the next allocateLargePageBlock of this size on a helper thread, so
+// that its page faults are not the allocating thread's (a window's first paint builds its whole
+// image). That allocation waits for a block still being touched. Smaller sizes do nothing.
+void prepareLargePageBlock(std::size_t bytes);
 
 template <typename T>
 struct LargePageAllocator {

@@ -5,6 +5,8 @@
 #include "toolbox/windows/changes.h"
 
 #include <random>
+#include <sys/resource.h>
+#include <unistd.h>
 
 using namespace rendertest;
 
@@ -363,4 +365,45 @@ TEST_F(RenderTest, AWholeScreenImageStartsOnALargePageBoundary)
     copy.pixels.resize(1280u * 800u, 0xFF123456u);
     EXPECT_EQ(copy.pixels[10], 0xFF123456u);
     EXPECT_EQ(reinterpret_cast<std::uintptr_t>(copy.pixels.data()) % (std::uintptr_t { 1 } << 21), 0u);
+}
+
+namespace {
+
+// Writes one byte in every page of the block; the page faults that took on this thread.
+long faultsWritingEveryPage(void* block, std::size_t size)
+{
+    rusage before {};
+    getrusage(RUSAGE_THREAD, &before);
+    const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    for (std::size_t offset = 0; offset < size; offset += page)
+        static_cast<volatile std::uint8_t*>(block)[offset] = 1;
+    rusage after {};
+    getrusage(RUSAGE_THREAD, &after);
+    return after.ru_minflt - before.ru_minflt;
+}
+
+} // namespace
+
+// A window's first paint builds its whole image: initializing the window has a helper map and touch
+// storage of that size, and the image takes it without a page fault of its own.
+TEST_F(RenderTest, AWholeImageTakesStorageTouchedAheadByTheWindowsInitialization)
+{
+    constexpr std::size_t bytes = 1280u * 800u * sizeof(std::uint32_t);
+    // The writing loop's own first faults (its code, this stack) out of the way.
+    {
+        platform::Pixels warm(1024);
+        faultsWritingEveryPage(warm.data(), warm.size() * sizeof(std::uint32_t));
+    }
+    void* fresh = platform::allocateLargePageBlock(bytes);
+    const long freshFaults = faultsWritingEveryPage(fresh, bytes);
+    platform::freeLargePageBlock(fresh, bytes);
+
+    makeWindow(0, 24, 1280, 800);
+    void* ahead = platform::allocateLargePageBlock(bytes); // waits for the helper if it is still at work
+    const long aheadFaults = faultsWritingEveryPage(ahead, bytes);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(ahead) % (std::uintptr_t { 1 } << 21), 0u);
+    platform::freeLargePageBlock(ahead, bytes);
+
+    EXPECT_GE(freshFaults, 2) << "a fresh block faults at least once per large page";
+    EXPECT_EQ(aheadFaults, 0);
 }

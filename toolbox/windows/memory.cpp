@@ -390,6 +390,8 @@ void t_InitWindow(std::uint8_t n, std::int64_t bitDepth, bool autoUpdate, std::i
     }
     logInit(n, " = " + std::to_string(width) + " x " + std::to_string(height) + " pixel x " + std::to_string(bitDepth)
                    + " bit = " + kilobytes(graphicSize) + "K video-memory = $" + t_HexText(memoryStart) + ".");
+    // The view's first paint builds the whole image of this size: its storage is touched meanwhile.
+    platform::prepareLargePageBlock(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * sizeof(std::uint32_t));
 
     const ToolkitRef view = t_GetView(n);
     if (view == kAbsent) {
