@@ -113,6 +113,7 @@ int main(int argc, char** argv)
         }
     }
 
+    platform::qt::warmUpFontDatabase();
     platform::qt::QtBackend backend;
     // Each graphic window's zoom and fullscreen state, kept between starts.
     backend.setSettings(std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,

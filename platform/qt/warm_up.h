@@ -10,4 +10,10 @@ namespace platform::qt {
 // Call once, before QApplication.
 void warmUpToolkit();
 
+// Starts, on a thread of its own, Qt's font database (every family fontconfig knows, and the
+// general font's fallbacks), which the first text widget otherwise builds on the UI thread while
+// the first window is made. Qt's font database is thread-safe. Call once, after QApplication, when
+// nothing can end the application before its event loop.
+void warmUpFontDatabase();
+
 } // namespace platform::qt
