@@ -369,6 +369,13 @@ TEST_F(RenderTest, AWholeScreenImageStartsOnALargePageBoundary)
 
 namespace {
 
+// ThreadSanitizer writes shadow memory beside every first write: page faults of its own.
+#if defined(__SANITIZE_THREAD__)
+constexpr bool kShadowFaults = true;
+#else
+constexpr bool kShadowFaults = false;
+#endif
+
 // Writes one byte in every page of the block; the page faults that took on this thread.
 long faultsWritingEveryPage(void* block, std::size_t size)
 {
@@ -404,6 +411,8 @@ TEST_F(RenderTest, AWholeImageTakesStorageTouchedAheadByTheWindowsInitialization
     EXPECT_EQ(reinterpret_cast<std::uintptr_t>(ahead) % (std::uintptr_t { 1 } << 21), 0u);
     platform::freeLargePageBlock(ahead, bytes);
 
+    if (kShadowFaults)
+        GTEST_SKIP() << "page faults are not this program's own under ThreadSanitizer";
     EXPECT_GE(freshFaults, 2) << "a fresh block faults at least once per large page";
     EXPECT_EQ(aheadFaults, 0);
 }

@@ -24,6 +24,13 @@ void drainUi()
     t_MainWait([] { });
 }
 
+// ThreadSanitizer writes shadow memory beside every first write: page faults of its own.
+#if defined(__SANITIZE_THREAD__)
+constexpr bool kShadowFaults = true;
+#else
+constexpr bool kShadowFaults = false;
+#endif
+
 long minorFaultsOfThisThread()
 {
     rusage usage {};
@@ -56,6 +63,8 @@ TEST_F(WindowsTest, TheVideoMemoryIsNotInheritedByAChildAndStaysWritableAfterAFo
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << "the child inherited the video memory";
 
+    if (kShadowFaults)
+        GTEST_SKIP() << "page faults are not this program's own under ThreadSanitizer";
     // Every page written once more (the same byte): no fault, where copy-on-write took one per page
     // (or per large page).
     const long before = minorFaultsOfThisThread();
