@@ -369,8 +369,8 @@ TEST_F(RenderTest, AWholeScreenImageStartsOnALargePageBoundary)
 
 namespace {
 
-// ThreadSanitizer writes shadow memory beside every first write: page faults of its own.
-#if defined(__SANITIZE_THREAD__)
+// The sanitizers keep shadow memory beside the program's, which faults on its first use too.
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
 constexpr bool kShadowFaults = true;
 #else
 constexpr bool kShadowFaults = false;
@@ -412,7 +412,7 @@ TEST_F(RenderTest, AWholeImageTakesStorageTouchedAheadByTheWindowsInitialization
     platform::freeLargePageBlock(ahead, bytes);
 
     if (kShadowFaults)
-        GTEST_SKIP() << "page faults are not this program's own under ThreadSanitizer";
+        GTEST_SKIP() << "page faults are not this program's own under a sanitizer";
     EXPECT_GE(freshFaults, 2) << "a fresh block faults at least once per large page";
     EXPECT_EQ(aheadFaults, 0);
 }

@@ -24,8 +24,8 @@ void drainUi()
     t_MainWait([] { });
 }
 
-// ThreadSanitizer writes shadow memory beside every first write: page faults of its own.
-#if defined(__SANITIZE_THREAD__)
+// The sanitizers keep shadow memory beside the program's, which faults on its first use too.
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
 constexpr bool kShadowFaults = true;
 #else
 constexpr bool kShadowFaults = false;
@@ -64,7 +64,7 @@ TEST_F(WindowsTest, TheVideoMemoryIsNotInheritedByAChildAndStaysWritableAfterAFo
     EXPECT_EQ(WEXITSTATUS(status), 0) << "the child inherited the video memory";
 
     if (kShadowFaults)
-        GTEST_SKIP() << "page faults are not this program's own under ThreadSanitizer";
+        GTEST_SKIP() << "page faults are not this program's own under a sanitizer";
     // Every page written once more (the same byte): no fault, where copy-on-write took one per page
     // (or per large page).
     const long before = minorFaultsOfThisThread();
