@@ -20,6 +20,10 @@
 #include <thread>
 #include <utility>
 
+#ifndef MADV_POPULATE_WRITE
+#define MADV_POPULATE_WRITE 23 // Linux 5.14; older kernels refuse it and the pages are written instead
+#endif
+
 namespace platform {
 
 namespace {
@@ -217,9 +221,6 @@ void* mapLargePageBlock(std::size_t rounded)
 
 void touchEveryPage(void* block, std::size_t size)
 {
-#ifndef MADV_POPULATE_WRITE
-#define MADV_POPULATE_WRITE 23
-#endif
     if (madvise(block, size, MADV_POPULATE_WRITE) == 0)
         return;
     const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));

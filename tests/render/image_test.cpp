@@ -3,10 +3,9 @@
 #include "toolbox/render/glyph.h"
 #include "toolbox/render/image.h"
 #include "toolbox/windows/changes.h"
+#include "tests/windows/page_faults.h"
 
 #include <random>
-#include <sys/resource.h>
-#include <unistd.h>
 
 using namespace rendertest;
 
@@ -367,30 +366,6 @@ TEST_F(RenderTest, AWholeScreenImageStartsOnALargePageBoundary)
     EXPECT_EQ(reinterpret_cast<std::uintptr_t>(copy.pixels.data()) % (std::uintptr_t { 1 } << 21), 0u);
 }
 
-namespace {
-
-// The sanitizers keep shadow memory beside the program's, which faults on its first use too.
-#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
-constexpr bool kShadowFaults = true;
-#else
-constexpr bool kShadowFaults = false;
-#endif
-
-// Writes one byte in every page of the block; the page faults that took on this thread.
-long faultsWritingEveryPage(void* block, std::size_t size)
-{
-    rusage before {};
-    getrusage(RUSAGE_THREAD, &before);
-    const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-    for (std::size_t offset = 0; offset < size; offset += page)
-        static_cast<volatile std::uint8_t*>(block)[offset] = 1;
-    rusage after {};
-    getrusage(RUSAGE_THREAD, &after);
-    return after.ru_minflt - before.ru_minflt;
-}
-
-} // namespace
-
 // A window's first paint builds its whole image: initializing the window has a helper map and touch
 // storage of that size, and the image takes it without a page fault of its own.
 TEST_F(RenderTest, AWholeImageTakesStorageTouchedAheadByTheWindowsInitialization)
@@ -399,19 +374,19 @@ TEST_F(RenderTest, AWholeImageTakesStorageTouchedAheadByTheWindowsInitialization
     // The writing loop's own first faults (its code, this stack) out of the way.
     {
         platform::Pixels warm(1024);
-        faultsWritingEveryPage(warm.data(), warm.size() * sizeof(std::uint32_t));
+        screentest::faultsWritingEveryPage(warm.data(), warm.size() * sizeof(std::uint32_t));
     }
     void* fresh = platform::allocateLargePageBlock(bytes);
-    const long freshFaults = faultsWritingEveryPage(fresh, bytes);
+    const long freshFaults = screentest::faultsWritingEveryPage(fresh, bytes);
     platform::freeLargePageBlock(fresh, bytes);
 
     makeWindow(0, 24, 1280, 800);
     void* ahead = platform::allocateLargePageBlock(bytes); // waits for the helper if it is still at work
-    const long aheadFaults = faultsWritingEveryPage(ahead, bytes);
+    const long aheadFaults = screentest::faultsWritingEveryPage(ahead, bytes);
     EXPECT_EQ(reinterpret_cast<std::uintptr_t>(ahead) % (std::uintptr_t { 1 } << 21), 0u);
     platform::freeLargePageBlock(ahead, bytes);
 
-    if (kShadowFaults)
+    if (screentest::kShadowFaults)
         GTEST_SKIP() << "page faults are not this program's own under a sanitizer";
     EXPECT_GE(freshFaults, 2) << "a fresh block faults at least once per large page";
     EXPECT_EQ(aheadFaults, 0);

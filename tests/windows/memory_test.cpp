@@ -1,5 +1,6 @@
 // The window table, the video memory, t_InitWindow's allocation, compaction and messages.
 #include "windows_fixture.h"
+#include "tests/windows/page_faults.h"
 
 #include "toolbox/runtime/threads.h"
 #include "toolbox/windows/menus.h"
@@ -10,7 +11,6 @@
 #include <cmath>
 #include <limits>
 #include <sys/mman.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,20 +22,6 @@ namespace {
 void drainUi()
 {
     t_MainWait([] { });
-}
-
-// The sanitizers keep shadow memory beside the program's, which faults on its first use too.
-#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
-constexpr bool kShadowFaults = true;
-#else
-constexpr bool kShadowFaults = false;
-#endif
-
-long minorFaultsOfThisThread()
-{
-    rusage usage {};
-    getrusage(RUSAGE_THREAD, &usage);
-    return usage.ru_minflt;
 }
 
 } // namespace
@@ -63,14 +49,11 @@ TEST_F(WindowsTest, TheVideoMemoryIsNotInheritedByAChildAndStaysWritableAfterAFo
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << "the child inherited the video memory";
 
-    if (kShadowFaults)
+    if (screentest::kShadowFaults)
         GTEST_SKIP() << "page faults are not this program's own under a sanitizer";
     // Every page written once more (the same byte): no fault, where copy-on-write took one per page
     // (or per large page).
-    const long before = minorFaultsOfThisThread();
-    for (std::size_t i = 0; i < VideoMemory.size(); i += static_cast<std::size_t>(pageSize))
-        reinterpret_cast<volatile std::uint8_t&>(VideoMemory[i]) = VideoMemory[i];
-    EXPECT_LT(minorFaultsOfThisThread() - before, 4);
+    EXPECT_LT(screentest::faultsWritingEveryPage(VideoMemory.data(), VideoMemory.size()), 4);
     EXPECT_TRUE(std::all_of(VideoMemory.begin(), VideoMemory.end(), [](std::uint8_t b) { return b == 0xFF; }));
 }
 
