@@ -248,9 +248,13 @@ TEST_F(KeysUnderXvfbOnTwoMonitors, WindowPosAnswersForTheScreenThatShowsTheWindo
     // Selector 14: from the screen's top to the window's top.
     EXPECT_EQ(windowPosAnswer(0), "WindowPos 14 = " + std::to_string(y) + ", 15 = 1280, 16 = 1200");
 
-    // Onto the right monitor, whose top is 200 pixels lower: 40 pixels below that top.
+    // Onto the right monitor, whose top is 200 pixels lower: 40 pixels below that top. The window is as
+    // wide as that monitor; if the keep-on-screen check after showing it comes later, it pulls the
+    // window back in from the right edge, narrower, at the same height.
     ASSERT_EQ(session.run({ "xdotool", "windowmove", std::to_string(window), "1290", "240" }), 0);
-    ASSERT_TRUE(eventually([&] { return session.windowGeometry(window, x, y, width, height) && x == 1290; }));
+    ASSERT_TRUE(eventually([&] {
+        return session.windowGeometry(window, x, y, width, height) && x >= 1280 && y == 240;
+    }));
     ASSERT_EQ(session.run({ "xdotool", "mousemove", std::to_string(x + width / 2), std::to_string(y + height / 2) }), 0);
     ASSERT_TRUE(eventually([&] {
         session.key("F5");
