@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -150,6 +151,13 @@ pid_t XvfbSession::spawn(const std::vector<std::string>& argv, const std::string
             environment.emplace_back(*entry);
     if (m_display > 0)
         environment.push_back("DISPLAY=:" + std::to_string(m_display));
+    // No session bus, and none to launch: without an address libdbus forks a bus launcher from the
+    // starting program (for the accessibility bridge), and under AddressSanitizer that child can
+    // hang on the allocator's lock held by another thread, so the program never got past its menus.
+    const auto isBus = [](const std::string& entry) { return entry.rfind("DBUS_SESSION_BUS_ADDRESS=", 0) == 0; };
+    if (std::none_of(environment.begin(), environment.end(), isBus)
+        && std::none_of(extraEnvironment.begin(), extraEnvironment.end(), isBus))
+        environment.push_back("DBUS_SESSION_BUS_ADDRESS=unix:path=" + m_folder + "/no-session-bus");
     environment.insert(environment.end(), extraEnvironment.begin(), extraEnvironment.end());
     std::vector<char*> envp;
     for (auto& entry : environment)
