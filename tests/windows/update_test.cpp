@@ -5,6 +5,8 @@
 
 #include "toolbox/runtime/threads.h"
 #include "toolbox/windows/changes.h"
+#include "toolbox/render/image.h"
+#include "toolbox/windows/placement.h"
 
 #include <algorithm>
 #include <atomic>
@@ -220,6 +222,38 @@ TEST_F(WindowsTest, ChangesWaitingForTheViewAreShownTogetherAsOneRectangle)
     noteWindowChange(0, 60, -3, 10, 10);
     ASSERT_TRUE(waitUntil([&] { return m_ui->window(0).displayRequests > shown; }));
     EXPECT_EQ(m_ui->window(0).lastDisplayRect, (platform::ImageRect { 60, 0, 4, 7 }));
+}
+
+// A window coming up paints its view whole from the memory as it is; a change the loop was about to
+// show by then is in that paint and is not shown a second time (a whole window to the display twice).
+TEST_F(WindowsTest, AChangeThatAWholePaintShowedFirstIsNotShownAgain)
+{
+    openSmallWindow(0, true);
+    t_WindowFront(0);
+    waitForLoop();
+    waitForQuiet(*m_ui, 0);
+    const int before = m_ui->window(0).displayRequests;
+    std::atomic<bool> release { false };
+    std::atomic<bool> painted { false };
+    // The UI thread is busy showing the window while the loop comes to the change.
+    m_ui->runOnUiAsync([&] {
+        while (!release)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        platform::Image image;
+        platform::Rect drawingRect;
+        painted = t_ViewImage(0, image, platform::ImageRect { 0, 0, 64, 64 }, drawingRect, 64, 64);
+    });
+    t_ClearWindowMemory(0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50)); // the loop waits for the UI thread now
+    release = true;
+    ASSERT_TRUE(waitUntil([&] { return painted.load(); }));
+    waitForQuiet(*m_ui, 0);
+    EXPECT_EQ(m_ui->window(0).displayRequests, before);
+
+    // A change after the paint is still shown.
+    noteWindowChange(0, 1, 2, 3, 4);
+    ASSERT_TRUE(waitUntil([&] { return m_ui->window(0).displayRequests > before; }));
+    EXPECT_EQ(m_ui->window(0).lastDisplayRect, (platform::ImageRect { 1, 2, 3, 4 }));
 }
 
 // The loop waits for the writer to settle (to wait for input) before it shows a change, and no

@@ -93,12 +93,6 @@ void noteWindowChange(std::uint8_t n, std::int64_t x, std::int64_t y, std::int64
         signalChange();
 }
 
-void returnWindowChange(std::uint8_t n, const platform::ImageRect& rect)
-{
-    ScreenLock lock(screenMutex());
-    addChange(n, rect.x, rect.y, rect.width, rect.height);
-}
-
 void noteWindowChange(std::uint8_t n)
 {
     std::int64_t width = 0;

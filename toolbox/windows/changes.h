@@ -18,8 +18,6 @@ void noteMemoryChange(std::int64_t start, std::int64_t count);
 
 // Takes window n's pending change (and forgets it); none when nothing changed since the last take.
 std::optional<platform::ImageRect> takeWindowChange(std::uint8_t n);
-// Puts back a change taken but not shown, merged with any since, without waking the loop.
-void returnWindowChange(std::uint8_t n, const platform::ImageRect& rect);
 // Forgets window n's pending change: its view has just built its whole image from the memory as it
 // is now, and the paint under way shows that. The caller holds the screen lock, the same hold as the
 // build's.

@@ -81,22 +81,24 @@ void t_WindowAutoUpdateProcess()
                 settled = true;
             }
             const std::int64_t started = nowMilliseconds();
-            const std::optional<platform::ImageRect> changed = takeWindowChange(n);
-            if (!changed)
-                continue;
-            // One trip to the UI thread: whether the view is there, and if so the change for it.
-            const bool shown = t_MainResult([n, rect = *changed] {
+            // One trip to the UI thread: whether the view is there, and if so the change for it. The
+            // change is taken there, so that a whole paint of the view that got there first (the
+            // window being shown) has shown it and forgotten it, and it is not painted whole again.
+            enum class Shown { Nothing, Marked, NoView };
+            const Shown shown = t_MainResult([n] {
                 if (!platform::backend().viewExists(n))
-                    return false;
-                platform::backend().markViewRectForDisplay(n, rect);
-                return true;
+                    return Shown::NoView;
+                const std::optional<platform::ImageRect> changed = takeWindowChange(n);
+                if (!changed)
+                    return Shown::Nothing;
+                platform::backend().markViewRectForDisplay(n, *changed);
+                return Shown::Marked;
             });
-            if (shown) {
+            if (shown == Shown::Marked) {
                 ScreenLock lock(screenMutex());
                 WindowTable[n].UpdateStarted = started;
-            } else {
+            } else if (shown == Shown::NoView) {
                 t_Log("t_WindowAutoUpdateProcess", windowLabel(n) + " view is nil, resource undefined.");
-                returnWindowChange(n, *changed);
                 retrySoon = true;
             }
         }
