@@ -384,119 +384,162 @@ private:
     bool m_attached { false };
 };
 
-// From the start of the process until the screen shows what it shows once settled (learned in a
-// first, unmeasured start); only the part that changes is polled.
-template <typename Start>
-void measureStartUp(benchmark::State& state, Start start)
-{
-    const std::vector<std::uint32_t> empty = grab(wholeScreen());
-    if (!start()) {
-        state.SkipWithError("the program did not start");
-        return;
-    }
-    const std::optional<std::vector<std::uint32_t>> complete = settledScreen();
-    session().stopApplication(SIGTERM);
-    const std::optional<Region> changed = complete ? difference(wholeScreen(), empty, *complete) : std::nullopt;
-    if (!changed) {
-        state.SkipWithError("the program showed nothing");
-        return;
-    }
-    // The complete screen, cut to the part that changed.
-    const Region r = *changed;
-    std::vector<std::uint32_t> target;
-    for (int y = r.y; y < r.y + r.height; ++y)
-        for (int x = r.x; x < r.x + r.width; ++x)
-            target.push_back((*complete)[static_cast<std::size_t>(y) * static_cast<std::size_t>(wholeScreen().width) + static_cast<std::size_t>(x)]);
-    // The same complete screen as the server's bytes, for the polls through shared memory: the part
-    // once it stays the same, in a second unmeasured start (the first one's window is gone).
-    SharedGrab shared(r);
-    std::vector<char> sharedTarget;
-    // Every poll of the whole region costs the X server a copy of it, and the started program's own
-    // requests wait behind those copies, the more so the larger its window: the program's screen is
-    // four times the reference window's. So each poll reads the region's bottom rows first and the
-    // whole region only once they are complete; the start counts as complete only with all of it.
-    const int probeRows = std::min(r.height, 8);
-    SharedGrab probe(Region { r.x, r.y + r.height - probeRows, r.width, probeRows });
-    std::vector<char> probeTarget;
-    if (shared.ok()) {
+// What a program's start shows once settled, learned in two unmeasured starts, and the time from the
+// start of its process until the screen shows it; only the part that changes is polled.
+class StartUpWatch {
+public:
+    // The first start learns the complete screen and the part of it that changed; the second (the
+    // first one's window gone) the same part as the server's bytes, for the polls through shared
+    // memory. False, with error() saying why, when the program did not start or showed nothing.
+    template <typename Start>
+    bool learn(Start start)
+    {
+        const std::vector<std::uint32_t> empty = grab(wholeScreen());
+        if (!start())
+            return fail("the program did not start");
+        const std::optional<std::vector<std::uint32_t>> complete = settledScreen();
+        session().stopApplication(SIGTERM);
+        const std::optional<Region> changed = complete ? difference(wholeScreen(), empty, *complete) : std::nullopt;
+        if (!changed)
+            return fail("the program showed nothing");
+        m_region = *changed;
+        for (int y = m_region.y; y < m_region.y + m_region.height; ++y)
+            for (int x = m_region.x; x < m_region.x + m_region.width; ++x)
+                m_target.push_back((*complete)[static_cast<std::size_t>(y) * static_cast<std::size_t>(wholeScreen().width) + static_cast<std::size_t>(x)]);
+        m_shared = std::make_unique<SharedGrab>(m_region);
+        // Every poll of the whole region costs the X server a copy of it, and the started program's
+        // own requests wait behind those copies, the more so the larger its window: the program's
+        // screen is four times the reference window's. So each poll reads the region's bottom rows
+        // first and the whole region only once they are complete; the start counts as complete only
+        // with all of it.
+        m_probeRows = std::min(m_region.height, 8);
+        m_probe = std::make_unique<SharedGrab>(Region { m_region.x, m_region.y + m_region.height - m_probeRows,
+                                                        m_region.width, m_probeRows });
+        if (!m_shared->ok())
+            return true;
         settledScreen();
-        if (!start()) {
-            state.SkipWithError("the program did not start");
-            return;
-        }
+        if (!start())
+            return fail("the program did not start");
         auto read = [&] {
-            const std::span<const char> bytes = shared.read();
+            const std::span<const char> bytes = m_shared->read();
             return std::vector<char>(bytes.begin(), bytes.end());
         };
         std::vector<char> last = read();
         for (const auto deadline = Clock::now() + 30s; Clock::now() < deadline;) {
             std::this_thread::sleep_for(400ms);
             std::vector<char> now = read();
-            if (now == last && grab(r) == target) {
-                sharedTarget = std::move(now);
-                if (probe.ok()) {
-                    const std::span<const char> bottom = probe.read();
-                    probeTarget.assign(bottom.begin(), bottom.end());
+            if (now == last && grab(m_region) == m_target) {
+                m_sharedTarget = std::move(now);
+                if (m_probe->ok()) {
+                    const std::span<const char> bottom = m_probe->read();
+                    m_probeTarget.assign(bottom.begin(), bottom.end());
                 }
                 break;
             }
             last = std::move(now);
         }
         session().stopApplication(SIGTERM);
+        return true;
     }
-    auto isComplete = [&] {
-        if (sharedTarget.empty())
-            return grab(r) == target;
-        if (!probeTarget.empty()) {
-            const std::span<const char> bottom = probe.read();
-            if (bottom.size() != probeTarget.size() || std::memcmp(bottom.data(), probeTarget.data(), bottom.size()) != 0)
-                return false;
-        }
-        const std::span<const char> now = shared.read();
-        return now.size() == sharedTarget.size() && std::memcmp(now.data(), sharedTarget.data(), now.size()) == 0;
-    };
-    std::vector<double> times;
-    int incomplete = 0;
-    for (auto _ : state) {
+
+    // Milliseconds from the start until the screen was complete (or 30 s had passed: counted in
+    // incomplete()); none when the program did not start.
+    template <typename Start>
+    std::optional<double> timedStart(Start start)
+    {
         settledScreen(); // the previous window gone
         const auto begin = Clock::now();
-        if (!start()) {
-            state.SkipWithError("the program did not start");
-            return;
-        }
+        if (!start())
+            return std::nullopt;
         bool complete = false;
         while (!(complete = isComplete()) && Clock::now() - begin < 30s)
             std::this_thread::sleep_for(1ms);
-        const double seconds = std::chrono::duration<double>(Clock::now() - begin).count();
-        state.SetIterationTime(seconds);
-        times.push_back(seconds * 1000);
-        incomplete += complete ? 0 : 1;
+        const double ms = std::chrono::duration<double, std::milli>(Clock::now() - begin).count();
+        m_incomplete += complete ? 0 : 1;
         session().stopApplication(SIGTERM);
+        return ms;
     }
-    // The median stands against a start that the loaded machine delayed; a start that never showed
-    // the complete screen within 30 s is counted.
-    state.counters["median_ms"] = median(times);
-    state.counters["incomplete"] = incomplete;
-    state.counters["shared_memory"] = sharedTarget.empty() ? 0 : 1;
-    state.counters["probe_rows"] = probeTarget.empty() ? 0 : probeRows;
-}
 
-void BM_StartUp_ProgramTitleScreen(benchmark::State& state)
+    const std::string& error() const { return m_error; }
+    int incomplete() const { return m_incomplete; }
+    bool sharedMemory() const { return !m_sharedTarget.empty(); }
+    int probeRows() const { return m_probeTarget.empty() ? 0 : m_probeRows; }
+
+private:
+    bool fail(const char* why)
+    {
+        m_error = why;
+        return false;
+    }
+
+    bool isComplete()
+    {
+        if (m_sharedTarget.empty())
+            return grab(m_region) == m_target;
+        if (!m_probeTarget.empty()) {
+            const std::span<const char> bottom = m_probe->read();
+            if (bottom.size() != m_probeTarget.size() || std::memcmp(bottom.data(), m_probeTarget.data(), bottom.size()) != 0)
+                return false;
+        }
+        const std::span<const char> now = m_shared->read();
+        return now.size() == m_sharedTarget.size() && std::memcmp(now.data(), m_sharedTarget.data(), now.size()) == 0;
+    }
+
+    Region m_region;
+    std::vector<std::uint32_t> m_target;
+    std::unique_ptr<SharedGrab> m_shared;
+    std::unique_ptr<SharedGrab> m_probe;
+    std::vector<char> m_sharedTarget;
+    std::vector<char> m_probeTarget;
+    int m_probeRows { 0 };
+    int m_incomplete { 0 };
+    std::string m_error;
+};
+
+// The program's start beside the reference's, one after the other in every iteration: this machine's
+// speed drifts over seconds, and starts of the two that lie far apart would compare two machines.
+// The iteration's time is the program's; the counters give both medians and their ratio, and the
+// median of the iterations' own ratios.
+void BM_StartUp_ProgramTitleScreenBesideMinimalQtWindow(benchmark::State& state)
 {
     if (!ready(state))
         return;
     const std::string dataFile = session().folder() + "/startup.txt";
-    measureStartUp(state, [&] {
+    auto program = [&] {
         std::filesystem::remove(dataFile);
         return session().startApplication(dataFile);
-    });
-}
-
-void BM_StartUp_MinimalQtWindow(benchmark::State& state)
-{
-    if (!ready(state))
+    };
+    auto reference = [] { return session().startProgram(KL_MINIMAL_WINDOW); };
+    StartUpWatch programWatch;
+    StartUpWatch referenceWatch;
+    if (!programWatch.learn(program) || !referenceWatch.learn(reference)) {
+        state.SkipWithError((programWatch.error() + referenceWatch.error()).c_str());
         return;
-    measureStartUp(state, [] { return session().startProgram(KL_MINIMAL_WINDOW); });
+    }
+    std::vector<double> programTimes, referenceTimes, ratios;
+    for (auto _ : state) {
+        const std::optional<double> referenceMs = referenceWatch.timedStart(reference);
+        const std::optional<double> programMs = programWatch.timedStart(program);
+        if (!referenceMs || !programMs) {
+            state.SkipWithError("a program did not start");
+            return;
+        }
+        state.SetIterationTime(*programMs / 1000);
+        programTimes.push_back(*programMs);
+        referenceTimes.push_back(*referenceMs);
+        ratios.push_back(*programMs / *referenceMs);
+    }
+    // Medians stand against a start that the loaded machine delayed; a start that never showed the
+    // complete screen within 30 s is counted.
+    const double programMedian = median(programTimes);
+    const double referenceMedian = median(referenceTimes);
+    state.counters["median_ms"] = programMedian;
+    state.counters["reference_median_ms"] = referenceMedian;
+    state.counters["ratio_of_medians"] = referenceMedian > 0 ? programMedian / referenceMedian : 0;
+    state.counters["median_ratio"] = median(ratios);
+    state.counters["incomplete"] = programWatch.incomplete() + referenceWatch.incomplete();
+    state.counters["shared_memory"] = programWatch.sharedMemory() && referenceWatch.sharedMemory() ? 1 : 0;
+    state.counters["probe_rows"] = programWatch.probeRows();
 }
 
 } // namespace
@@ -505,5 +548,4 @@ BENCHMARK(BM_KeyToPixel_Xterm)->UseManualTime()->Iterations(40)->Unit(benchmark:
 BENCHMARK(BM_KeyToPixel_Program)->UseManualTime()->Iterations(40)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Idle_MinimalQtWindow)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Idle_ProgramTitleScreen)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_StartUp_MinimalQtWindow)->UseManualTime()->Iterations(11)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_StartUp_ProgramTitleScreen)->UseManualTime()->Iterations(11)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartUp_ProgramTitleScreenBesideMinimalQtWindow)->UseManualTime()->Iterations(21)->Unit(benchmark::kMillisecond);
