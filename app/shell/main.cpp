@@ -74,11 +74,6 @@ int main(int argc, char** argv)
             qunsetenv("QT_SCALE_FACTOR");
         }
     }
-    // With shared memory Qt's X11 backing store asks the X server for a round trip before it paints
-    // over a part it flushed before, which is every key's echo: a typed letter would wait for a
-    // busy server. Unless the user chose, the pixels go over the connection instead.
-    if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))
-        qputenv("QT_XCB_NO_MITSHM", "1");
     // Started before the toolkit, so that each runs beside its start-up instead of after it.
     platform::qt::warmUpToolkit();
     prepareVideoMemory();
