@@ -4,7 +4,8 @@
 //   through `cat`;
 // - idle: processor use of the program and of the X server while the title screen waits for a key,
 //   beside a minimal Qt Widgets window;
-// - start-up: from starting the process to its complete first screen, beside the minimal window.
+// - start-up: from starting the process to its complete first screen, beside the minimal window
+//   and beside the minimal window at the program's window size.
 //   The screen is polled through shared memory (MIT-SHM) and compared byte for byte, so that a poll
 //   costs the X server and the benchmark about a millisecond whatever the window's size; a poll over
 //   the socket would take 15-20 ms for the program's window against 3-4 ms for the minimal one, and
@@ -461,6 +462,9 @@ public:
     }
 
     const std::string& error() const { return m_error; }
+    // The part of the screen the program's start changes: its window.
+    int width() const { return m_region.width; }
+    int height() const { return m_region.height; }
     int incomplete() const { return m_incomplete; }
     bool sharedMemory() const { return !m_sharedTarget.empty(); }
     int probeRows() const { return m_probeTarget.empty() ? 0 : m_probeRows; }
@@ -499,7 +503,9 @@ private:
 // The program's start beside the reference's, one after the other in every iteration: this machine's
 // speed drifts over seconds, and starts of the two that lie far apart would compare two machines.
 // The iteration's time is the program's; the counters give both medians and their ratio, and the
-// median of the iterations' own ratios.
+// median of the iterations' own ratios. A second reference, the minimal window at the size of the
+// program's window, shows how much of the difference the window's size alone makes: its backing
+// store and its copy to the X server grow with its pixels.
 void BM_StartUp_ProgramTitleScreenBesideMinimalQtWindow(benchmark::State& state)
 {
     if (!ready(state))
@@ -516,18 +522,28 @@ void BM_StartUp_ProgramTitleScreenBesideMinimalQtWindow(benchmark::State& state)
         state.SkipWithError((programWatch.error() + referenceWatch.error()).c_str());
         return;
     }
-    std::vector<double> programTimes, referenceTimes, ratios;
+    const std::string size = std::to_string(programWatch.width()) + "x" + std::to_string(programWatch.height());
+    auto sameSize = [&] { return session().startProgram(KL_MINIMAL_WINDOW, { "--size", size }); };
+    StartUpWatch sameSizeWatch;
+    if (!sameSizeWatch.learn(sameSize)) {
+        state.SkipWithError(sameSizeWatch.error().c_str());
+        return;
+    }
+    std::vector<double> programTimes, referenceTimes, sameSizeTimes, ratios, sameSizeRatios;
     for (auto _ : state) {
         const std::optional<double> referenceMs = referenceWatch.timedStart(reference);
         const std::optional<double> programMs = programWatch.timedStart(program);
-        if (!referenceMs || !programMs) {
+        const std::optional<double> sameSizeMs = sameSizeWatch.timedStart(sameSize);
+        if (!referenceMs || !programMs || !sameSizeMs) {
             state.SkipWithError("a program did not start");
             return;
         }
         state.SetIterationTime(*programMs / 1000);
         programTimes.push_back(*programMs);
         referenceTimes.push_back(*referenceMs);
+        sameSizeTimes.push_back(*sameSizeMs);
         ratios.push_back(*programMs / *referenceMs);
+        sameSizeRatios.push_back(*programMs / *sameSizeMs);
     }
     // Medians stand against a start that the loaded machine delayed; a start that never showed the
     // complete screen within 30 s is counted.
@@ -537,9 +553,14 @@ void BM_StartUp_ProgramTitleScreenBesideMinimalQtWindow(benchmark::State& state)
     state.counters["reference_median_ms"] = referenceMedian;
     state.counters["ratio_of_medians"] = referenceMedian > 0 ? programMedian / referenceMedian : 0;
     state.counters["median_ratio"] = median(ratios);
-    state.counters["incomplete"] = programWatch.incomplete() + referenceWatch.incomplete();
-    state.counters["shared_memory"] = programWatch.sharedMemory() && referenceWatch.sharedMemory() ? 1 : 0;
+    state.counters["same_size_reference_median_ms"] = median(sameSizeTimes);
+    state.counters["same_size_median_ratio"] = median(sameSizeRatios);
+    state.counters["incomplete"] = programWatch.incomplete() + referenceWatch.incomplete() + sameSizeWatch.incomplete();
+    state.counters["shared_memory"] =
+        programWatch.sharedMemory() && referenceWatch.sharedMemory() && sameSizeWatch.sharedMemory() ? 1 : 0;
     state.counters["probe_rows"] = programWatch.probeRows();
+    state.counters["window_width"] = programWatch.width();
+    state.counters["window_height"] = programWatch.height();
 }
 
 } // namespace
