@@ -5,7 +5,7 @@
 // - idle: processor use of the program and of the X server while the title screen waits for a key,
 //   beside a minimal Qt Widgets window;
 // - start-up: from starting the process to its complete first screen, beside the minimal window
-//   and beside the minimal window at the program's window size.
+//   and beside a minimal main window of the program's size with a menu bar.
 //   The screen is polled through shared memory (MIT-SHM) and compared byte for byte, so that a poll
 //   costs the X server and the benchmark about a millisecond whatever the window's size; a poll over
 //   the socket would take 15-20 ms for the program's window against 3-4 ms for the minimal one, and
@@ -503,9 +503,10 @@ private:
 // The program's start beside the reference's, one after the other in every iteration: this machine's
 // speed drifts over seconds, and starts of the two that lie far apart would compare two machines.
 // The iteration's time is the program's; the counters give both medians and their ratio, and the
-// median of the iterations' own ratios. A second reference, the minimal window at the size of the
-// program's window, shows how much of the difference the window's size alone makes: its backing
-// store and its copy to the X server grow with its pixels.
+// median of the iterations' own ratios. A second reference, a minimal main window like the
+// program's (its size, a menu bar of four menus), shows what any such window costs here beyond the
+// small blank one: the menu bar's text needs fontconfig and Qt's font database, and the backing
+// store and its copy to the X server grow with the window's pixels.
 void BM_StartUp_ProgramTitleScreenBesideMinimalQtWindow(benchmark::State& state)
 {
     if (!ready(state))
@@ -523,27 +524,27 @@ void BM_StartUp_ProgramTitleScreenBesideMinimalQtWindow(benchmark::State& state)
         return;
     }
     const std::string size = std::to_string(programWatch.width()) + "x" + std::to_string(programWatch.height());
-    auto sameSize = [&] { return session().startProgram(KL_MINIMAL_WINDOW, { "--size", size }); };
-    StartUpWatch sameSizeWatch;
-    if (!sameSizeWatch.learn(sameSize)) {
-        state.SkipWithError(sameSizeWatch.error().c_str());
+    auto likeProgram = [&] { return session().startProgram(KL_MINIMAL_WINDOW, { "--size", size, "--menus" }); };
+    StartUpWatch likeProgramWatch;
+    if (!likeProgramWatch.learn(likeProgram)) {
+        state.SkipWithError(likeProgramWatch.error().c_str());
         return;
     }
-    std::vector<double> programTimes, referenceTimes, sameSizeTimes, ratios, sameSizeRatios;
+    std::vector<double> programTimes, referenceTimes, likeProgramTimes, ratios, likeProgramRatios;
     for (auto _ : state) {
         const std::optional<double> referenceMs = referenceWatch.timedStart(reference);
         const std::optional<double> programMs = programWatch.timedStart(program);
-        const std::optional<double> sameSizeMs = sameSizeWatch.timedStart(sameSize);
-        if (!referenceMs || !programMs || !sameSizeMs) {
+        const std::optional<double> likeProgramMs = likeProgramWatch.timedStart(likeProgram);
+        if (!referenceMs || !programMs || !likeProgramMs) {
             state.SkipWithError("a program did not start");
             return;
         }
         state.SetIterationTime(*programMs / 1000);
         programTimes.push_back(*programMs);
         referenceTimes.push_back(*referenceMs);
-        sameSizeTimes.push_back(*sameSizeMs);
+        likeProgramTimes.push_back(*likeProgramMs);
         ratios.push_back(*programMs / *referenceMs);
-        sameSizeRatios.push_back(*programMs / *sameSizeMs);
+        likeProgramRatios.push_back(*programMs / *likeProgramMs);
     }
     // Medians stand against a start that the loaded machine delayed; a start that never showed the
     // complete screen within 30 s is counted.
@@ -553,11 +554,11 @@ void BM_StartUp_ProgramTitleScreenBesideMinimalQtWindow(benchmark::State& state)
     state.counters["reference_median_ms"] = referenceMedian;
     state.counters["ratio_of_medians"] = referenceMedian > 0 ? programMedian / referenceMedian : 0;
     state.counters["median_ratio"] = median(ratios);
-    state.counters["same_size_reference_median_ms"] = median(sameSizeTimes);
-    state.counters["same_size_median_ratio"] = median(sameSizeRatios);
-    state.counters["incomplete"] = programWatch.incomplete() + referenceWatch.incomplete() + sameSizeWatch.incomplete();
+    state.counters["like_program_reference_median_ms"] = median(likeProgramTimes);
+    state.counters["like_program_median_ratio"] = median(likeProgramRatios);
+    state.counters["incomplete"] = programWatch.incomplete() + referenceWatch.incomplete() + likeProgramWatch.incomplete();
     state.counters["shared_memory"] =
-        programWatch.sharedMemory() && referenceWatch.sharedMemory() && sameSizeWatch.sharedMemory() ? 1 : 0;
+        programWatch.sharedMemory() && referenceWatch.sharedMemory() && likeProgramWatch.sharedMemory() ? 1 : 0;
     state.counters["probe_rows"] = programWatch.probeRows();
     state.counters["window_width"] = programWatch.width();
     state.counters["window_height"] = programWatch.height();
