@@ -6,6 +6,7 @@
 #include "toolbox/render/font.h"
 #include "toolbox/runtime/log.h"
 #include "toolbox/text/area.h"
+#include "toolbox/text/long_print.h"
 #include "toolbox/text/cursor.h"
 #include "toolbox/text/print.h"
 #include "toolbox/text/textwindow.h"

@@ -5,6 +5,7 @@
 
 #include "toolbox/events/events.h"
 #include "toolbox/text/area.h"
+#include "toolbox/text/long_print.h"
 #include "toolbox/text/print.h"
 #include "toolbox/text/textwindow.h"
 

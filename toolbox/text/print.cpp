@@ -6,95 +6,27 @@
 #include "toolbox/runtime/log.h"
 #include "toolbox/runtime/sound.h"
 #include "toolbox/text/area.h"
+#include "toolbox/text/codes.h"
 #include "toolbox/text/cursor.h"
+#include "toolbox/text/long_print.h"
 #include "toolbox/text/textwindow.h"
 #include "toolbox/windows/memory.h"
 #include "toolbox/windows/placement.h"
 
 #include <array>
 #include <atomic>
-#include <bit>
 #include <cstdio>
-#include <cstring>
-#include <optional>
-#include <vector>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
+using text::Control;
+using text::kControls;
+using text::kEscapeMode;
+using text::kNothing;
+using text::kPauseKey;
+using text::kUnknownCharacter;
+using text::modeCode;
 using text::textWindow;
 
 namespace {
-
-constexpr std::uint8_t kPauseKey = 19; // Control-S
-constexpr std::uint8_t kUnknownCharacter = '?';
-constexpr std::int64_t kEscapeMode = 99;
-constexpr std::int64_t kNothing = -1;
-constexpr std::int64_t kRefused = -3;
-
-std::atomic<bool> longPrintPath { true };
-std::atomic<std::int64_t> longPrintCount { 0 };
-
-enum class Control : std::uint8_t {
-    None,
-    Bell,
-    CursorLeft,
-    CursorDown,
-    ClearEndOfWindow,
-    ClearWindow,
-    Return,
-    Normal,
-    Inverse,
-    Reverse,
-    FirstColumn,
-    ModeNormal,
-    ModeHigh,
-    ScrollDown,
-    ScrollUp,
-    Home,
-    ClearLine,
-    Escape,
-    CursorRight,
-    ClearEndOfLine,
-    CursorUp,
-    ModeAlternate,
-};
-
-constexpr std::array<Control, 32> kControls = {
-    Control::None,             // 0
-    Control::None,             // 1
-    Control::None,             // 2
-    Control::None,             // 3
-    Control::None,             // 4
-    Control::None,             // 5
-    Control::None,             // 6
-    Control::Bell,             // 7
-    Control::CursorLeft,       // 8
-    Control::None,             // 9
-    Control::CursorDown,       // 10
-    Control::ClearEndOfWindow, // 11
-    Control::ClearWindow,      // 12
-    Control::Return,           // 13
-    Control::Normal,           // 14
-    Control::Inverse,          // 15
-    Control::None,             // 16
-    Control::Reverse,          // 17
-    Control::FirstColumn,      // 18
-    Control::ModeNormal,       // 19
-    Control::ModeHigh,         // 20
-    Control::None,             // 21
-    Control::ScrollDown,       // 22
-    Control::ScrollUp,         // 23
-    Control::None,             // 24
-    Control::Home,             // 25
-    Control::ClearLine,        // 26
-    Control::Escape,           // 27
-    Control::CursorRight,      // 28
-    Control::ClearEndOfLine,   // 29
-    Control::CursorUp,         // 30
-    Control::ModeAlternate,    // 31
-};
 
 enum class Command : std::uint8_t { Ink, Paper, CursorEnd, LastColumn, Tab10, Tab20, Tab40, Border };
 
@@ -123,18 +55,6 @@ const EscapeCommand* escapeCommand(std::int64_t c)
         if (c >= e.first && c <= e.last)
             return &e;
     return nullptr;
-}
-
-// Modes 1 and 2 draw some codes from other parts of the font.
-std::int64_t modeCode(std::int64_t mode, std::int64_t c)
-{
-    if (mode == 1 && c >= 32 && c <= 127)
-        return c + 128; // high: the font's upper half
-    if (mode == 2 && c >= 96 && c <= 127)
-        return c + 32; // alternate
-    if (mode == 2 && c >= 64 && c <= 95)
-        return c - 64;
-    return c;
 }
 
 // Writes an ISO 8859-1 code to standard output as the scalar of the same value.
@@ -206,251 +126,6 @@ bool executesControls(std::uint8_t n)
     return WindowTable[n].TextDisplayMode < 3;
 }
 
-// The cursor of the long-print path's dry run; `scrolls` counts the area's scrolls so far.
-struct Pen {
-    std::int64_t x;
-    std::int64_t y;
-    std::int64_t mode;
-    std::int64_t scrolls { 0 };
-};
-
-void penDown(Pen& pen, const t_Window& w)
-{
-    if (++pen.y > w.TextLastLine) {
-        pen.y = w.TextLastLine;
-        ++pen.scrolls;
-    }
-}
-
-void penRight(Pen& pen, const t_Window& w)
-{
-    if (++pen.x > w.TextLastColumn) {
-        pen.x = w.TextFirstColumn;
-        penDown(pen, w);
-    }
-}
-
-// One code as the plain path treats it, moving only the pen: the code it draws, kNothing, or
-// kRefused for a code whose effect is more than a cursor move or a drawn cell.
-std::int64_t penStep(Pen& pen, std::int64_t c, const t_Window& w)
-{
-    if (c < 32 && pen.mode < 3) {
-        switch (kControls[static_cast<std::size_t>(c)]) {
-        case Control::None:
-            return kNothing;
-        case Control::Return:
-            pen.x = w.TextFirstColumn;
-            penDown(pen, w);
-            return kNothing;
-        case Control::CursorDown:
-            penDown(pen, w);
-            return kNothing;
-        case Control::CursorRight:
-            penRight(pen, w);
-            return kNothing;
-        case Control::ModeNormal:
-            pen.mode = 0;
-            return kNothing;
-        case Control::ModeHigh:
-            pen.mode = 1;
-            return kNothing;
-        case Control::ModeAlternate:
-            pen.mode = 2;
-            return kNothing;
-        default:
-            return kRefused;
-        }
-    }
-    // Escapes, and the codes that modes 3 and 4 show with a changed colour or inverse flag.
-    if (pen.mode == kEscapeMode || ((pen.mode == 3 || pen.mode == 4) && c < 32) || (pen.mode == 4 && c >= 256))
-        return kRefused;
-    const std::int64_t d = modeCode(pen.mode, c);
-    penRight(pen, w);
-    return d >= 256 ? kUnknownCharacter : d;
-}
-
-// Where the plain path's draws log nothing, each scroll moves whole lines and its blank line covers
-// every byte a glyph draws: then S scrolls are one move of S lines.
-bool longPrintFits(const t_Window& w)
-{
-    const std::int64_t fw = w.Font.Width;
-    const std::int64_t fh = w.Font.Height;
-    const std::int64_t d = w.BitDepth;
-    const bool depth = d == 1 || d == 4 || d == 8 || d == 16 || d == 24 || d == 32;
-    const auto memory = static_cast<std::int64_t>(VideoMemory.size());
-    const bool blankDraws = fw > 0 && fh > 0 && w.Font.Start <= ' ' && w.Font.End >= ' '
-        && static_cast<std::int64_t>(w.Font.Data.size()) >= (' ' + 1) * fw * fh;
-    return MemoryInitDone && w.Initialized && w.TextRedirectOutput == 1 && !w.ScrollLock
-        && w.Font.Format == kFontFormatGrey && depth && blankDraws && w.TextWidth > 0
-        && w.TextFirstColumn == 1 && w.TextLastColumn == w.TextWidth && fw * w.TextWidth == w.Width
-        && w.Width * d % 8 == 0 && w.TextFirstLine >= 1 && w.TextFirstLine <= w.TextLastLine
-        && w.TextLastLine <= w.TextHeight && fh * w.TextLastLine <= w.Height && w.TextHpos >= 1
-        && w.TextHpos <= w.TextWidth && w.TextVpos >= w.TextFirstLine && w.TextVpos <= w.TextLastLine
-        && w.MemoryStart >= 0 && w.MemoryStart + w.Width * d / 8 * w.Height <= memory && w.TextMemoryStart >= 0
-        && w.TextMemoryEnd < memory && (w.TextMemoryEnd - w.TextMemoryStart + 1) / 2 >= w.TextWidth * w.TextHeight;
-}
-
-// The codes of a string read in place: UTF-8 scalar by scalar, as toScalars would give them.
-struct Utf8Codes {
-    const std::string& s;
-    std::size_t size() const { return s.size(); }
-    // The code at `at` into `code`; returns where the next one starts.
-    std::size_t next(std::size_t at, std::int64_t& code) const
-    {
-        char32_t scalar = 0;
-        const std::size_t used = nextScalar(s, at, scalar);
-        code = static_cast<std::int64_t>(scalar);
-        return at + used;
-    }
-    // Whether the byte at `at` is a whole code of its own that prints (no control, escape or scalar
-    // beyond ISO 8859-1).
-    bool printableByte(std::size_t at) const
-    {
-        const auto byte = static_cast<unsigned char>(s[at]);
-        return byte >= 32 && byte < 0x80;
-    }
-    // The end of the run of such bytes from `at`, at most `limit`; eight bytes at a time.
-    std::size_t printableRun(std::size_t at, std::size_t limit) const
-    {
-#if defined(__SSE2__)
-        // Sixteen at a time where the processor has it: compared as signed, a byte of 128 or more
-        // is below 32 as well.
-        for (const __m128i space = _mm_set1_epi8(32); at + 16 <= limit; at += 16) {
-            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + at));
-            const int caught = _mm_movemask_epi8(_mm_cmplt_epi8(bytes, space));
-            if (caught != 0)
-                return at + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(caught)));
-        }
-#endif
-        for (std::uint64_t word = 0; at + 8 <= limit; at += 8) {
-            std::memcpy(&word, s.data() + at, 8);
-            // A byte below 32 borrows into its top bit; one of 128 or more has it already. A borrow
-            // into the next byte only follows a byte that was caught itself, so the lowest bit set
-            // is the first such byte's.
-            const std::uint64_t caught = ((word - 0x2020202020202020u) | word) & 0x8080808080808080u;
-            if (caught == 0)
-                continue;
-            if constexpr (std::endian::native == std::endian::little)
-                return at + static_cast<std::size_t>(std::countr_zero(caught)) / 8;
-            break;
-        }
-        while (at < limit && printableByte(at))
-            ++at;
-        return at;
-    }
-    bool isReturn(std::size_t at) const { return s[at] == '\r'; }
-};
-
-// The codes of a byte string: each byte an ISO 8859-1 character.
-struct ByteCodes {
-    const Bytes& bytes;
-    std::size_t size() const { return bytes.size(); }
-    std::size_t next(std::size_t at, std::int64_t& code) const
-    {
-        code = bytes[at];
-        return at + 1;
-    }
-    bool printableByte(std::size_t at) const { return bytes[at] >= 32; }
-    bool isReturn(std::size_t at) const { return bytes[at] == '\r'; }
-    std::size_t printableRun(std::size_t at, std::size_t limit) const
-    {
-        while (at < limit && printableByte(at))
-            ++at;
-        return at;
-    }
-};
-
-// A long print scrolls most of its lines away: a dry run counts the scrolls, the old screen moves
-// once, and only the characters still visible at the end are drawn, at their final lines. False
-// (and nothing changed) where the plain path has to do it. Codes [from, to) by position.
-template <typename Codes>
-bool printLong(std::uint8_t n, const Codes& codes, std::size_t from, std::size_t to)
-{
-    if (!longPrintPath)
-        return false;
-    // The pause test at the first line end would stop the output there.
-    if (KeyEventPending) {
-        const std::optional<t_Event> newest = KeyEventQueue.newest();
-        if (newest && newest->Value == kPauseKey)
-            return false;
-    }
-    ScreenLock lock(screenMutex());
-    t_Window& w = WindowTable[n];
-    if (!longPrintFits(w))
-        return false;
-    // Where each of the last lines began (code position and pen), counted with the scrolls: the
-    // visible lines are among them, so drawing starts there.
-    struct Mark {
-        std::size_t at;
-        Pen pen;
-    };
-    const Pen start { w.TextHpos, w.TextVpos, w.TextDisplayMode };
-    const auto lines = static_cast<std::size_t>(w.TextLastLine - w.TextFirstLine + 1);
-    std::vector<Mark> marks(lines);
-    // The line a mark is for, counted with the scrolls, and its place in `marks` (that count modulo
-    // `lines`, followed step by step: a division for every line would cost more than the line).
-    std::int64_t markedLine = start.y - w.TextFirstLine;
-    std::size_t slot = static_cast<std::size_t>(markedLine);
-    auto mark = [&](std::size_t at, const Pen& pen) {
-        for (const std::int64_t line = pen.y + pen.scrolls - w.TextFirstLine; markedLine < line; ++markedLine)
-            slot = slot + 1 == lines ? 0 : slot + 1;
-        marks[slot] = { at, pen };
-    };
-    Pen pen = start;
-    for (std::size_t at = from; at < to;) {
-        if (pen.mode != kEscapeMode && codes.printableByte(at)) {
-            // A run of printing codes moves the pen once per line it reaches, not once per code.
-            const auto room = static_cast<std::size_t>(w.TextLastColumn - pen.x + 1);
-            const std::size_t limit = to - at > room ? at + room : to;
-            const std::size_t end = codes.printableRun(at + 1, limit);
-            if (end - at == room) {
-                pen.x = w.TextFirstColumn;
-                penDown(pen, w);
-                mark(end, pen);
-            } else {
-                pen.x += static_cast<std::int64_t>(end - at);
-            }
-            at = end;
-            continue;
-        }
-        if (pen.mode < 3 && codes.isReturn(at)) { // what penStep does with it, sooner
-            pen.x = w.TextFirstColumn;
-            penDown(pen, w);
-            mark(++at, pen);
-            continue;
-        }
-        const std::int64_t scrolls = pen.scrolls;
-        const std::int64_t y = pen.y;
-        std::int64_t code = 0;
-        const std::size_t next = codes.next(at, code);
-        if (penStep(pen, code, w) == kRefused)
-            return false;
-        if (pen.y != y || pen.scrolls != scrolls)
-            mark(next, pen);
-        at = next;
-    }
-    const std::int64_t scrolls = pen.scrolls;
-    text::scrollUpLines(n, w, scrolls);
-    Mark first { from, start };
-    if (scrolls > start.y - w.TextFirstLine) // the first visible line began within the text
-        first = marks[static_cast<std::size_t>(scrolls) % lines];
-    Pen drawing = first.pen;
-    for (std::size_t at = first.at; at < to;) {
-        const std::int64_t y = drawing.y - (scrolls - drawing.scrolls); // the line it ends on
-        const std::int64_t x = drawing.x;
-        std::int64_t code = 0;
-        at = codes.next(at, code);
-        const std::int64_t d = penStep(drawing, code, w);
-        if (d >= 0 && y >= w.TextFirstLine)
-            t_PrintSymbol(n, static_cast<std::uint8_t>(d), w.TextColor, x, y);
-    }
-    w.TextHpos = pen.x;
-    w.TextVpos = pen.y;
-    w.TextDisplayMode = pen.mode;
-    ++longPrintCount;
-    return true;
-}
-
 // Codes [from, to) one by one; the screen lock is taken per step: the bell, the border colour and
 // the pause test call out.
 template <typename Codes>
@@ -502,7 +177,7 @@ void printCodes(std::uint8_t n, const Codes& codes)
     }
     for (std::size_t from = 0;;) {
         const std::size_t to = codes.size() - from > pieceBytes ? pieceEnd(codes, from) : codes.size();
-        if (!printLong(n, codes, from, to))
+        if (!text::printLong(n, codes, from, to)) // its fit check decides, in long_print.cpp
             printPlain(n, codes, from, to);
         from = to;
         if (from >= codes.size())
@@ -514,29 +189,19 @@ void printCodes(std::uint8_t n, const Codes& codes)
 
 } // namespace
 
-void text::setLongPrintPath(bool on)
-{
-    longPrintPath = on;
-}
-
 void text::setLongPrintPieceBytes(std::size_t bytes)
 {
     pieceBytes = bytes;
 }
 
-std::int64_t text::longPrints()
-{
-    return longPrintCount;
-}
-
 void t_Print(std::uint8_t n, const std::string& s)
 {
-    printCodes(n, Utf8Codes { s });
+    printCodes(n, text::Utf8Codes { s });
 }
 
 void t_PrintText(std::uint8_t n, const Text& text)
 {
-    printCodes(n, ByteCodes { text.Elements });
+    printCodes(n, text::ByteCodes { text.Elements });
 }
 
 void t_PrintChar(std::uint8_t n, std::uint8_t code)

@@ -37,16 +37,12 @@ inline std::uint8_t cellColour(const t_Window& w, std::int64_t x, std::int64_t y
 }
 
 // The bytes `count` calls of t_ScrollUp leave, in one move. Only for a full-width area whose cells
-// fill the pixel rows exactly and whose font draws the blank (the long-print path in print.cpp
-// checks it); counts below 1 do nothing.
+// fill the pixel rows exactly and whose font draws the blank (the long print's fit check in
+// long_print.cpp makes sure); counts below 1 do nothing.
 void scrollUpLines(std::uint8_t window, t_Window& w, std::int64_t count);
 
-// Off: every print goes character by character, for comparing the long-print path against it.
-void setLongPrintPath(bool on);
 // How many bytes a long print puts out at most before it lets go of the screen (up to the next
 // carriage return); small values let tests cut texts into many pieces.
 void setLongPrintPieceBytes(std::size_t bytes);
-// How many prints took the long path, so tests can tell which path ran.
-std::int64_t longPrints();
 
 } // namespace text
