@@ -6,6 +6,7 @@
 #include "platform/qt/qt_backend.h"
 #include "toolbox/input/menus.h"
 #include "toolbox/input/mouse.h"
+#include "toolbox/input/view_client.h"
 #include "toolbox/runtime/log.h"
 #include "toolbox/runtime/startup.h"
 #include "toolbox/runtime/threads.h"

@@ -3,7 +3,7 @@
 #include "platform/qt/graphic_view.h"
 #include "platform/qt/keymap.h"
 #include "tests/events/events_fixture.h"
-#include "toolbox/input/mouse.h"
+#include "toolbox/input/view_client.h"
 
 #include <QApplication>
 #include <QKeyEvent>

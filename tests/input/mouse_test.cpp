@@ -1,6 +1,7 @@
 #include "input_fixture.h"
 
 #include "toolbox/input/mouse.h"
+#include "toolbox/input/view_client.h"
 
 #include <atomic>
 

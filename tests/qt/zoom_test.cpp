@@ -8,7 +8,7 @@
 #include "platform/qt/zoom.h"
 #include "qt_support.h"
 #include "toolbox/events/events.h"
-#include "toolbox/input/mouse.h"
+#include "toolbox/input/view_client.h"
 #include "toolbox/render/image.h"
 #include "toolbox/runtime/startup.h"
 #include "toolbox/windows/changes.h"

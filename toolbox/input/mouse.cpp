@@ -1,7 +1,6 @@
 #include "toolbox/input/mouse.h"
 
 #include "toolbox/events/events.h"
-#include "toolbox/render/image.h"
 #include "toolbox/runtime/log.h"
 #include "toolbox/runtime/threads.h"
 #include "toolbox/windows/placement.h"
@@ -95,19 +94,4 @@ void t_MouseEventPostCloseBoxClick(std::uint8_t window)
 {
     t_WindowVisible(window, false);
     t_Log("t_MouseEventPostCloseBoxClick", "Window = " + std::to_string(window));
-}
-
-platform::ViewClient t_ViewClient()
-{
-    platform::ViewClient client;
-    client.image = t_ViewImage;
-    client.keyDown = [](int view, const platform::KeyPress& key) {
-        if (view >= 0 && view < kGraphicWindowCount)
-            viewKeyDown(static_cast<std::uint8_t>(view), key);
-    };
-    client.mouseDown = [](int view, const platform::MousePress& press) {
-        if (view >= 0 && view < kGraphicWindowCount)
-            viewMouseDown(static_cast<std::uint8_t>(view), press, press.rightButton);
-    };
-    return client;
 }

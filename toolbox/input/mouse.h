@@ -18,6 +18,3 @@ void t_MouseEventHandler(std::uint8_t window, const platform::MousePress& press,
 
 // A close box hides its window instead of closing it.
 void t_MouseEventPostCloseBoxClick(std::uint8_t window);
-
-// The view callbacks of the toolbox (image, keys, mouse) for platform::Backend::setViewClient.
-platform::ViewClient t_ViewClient();
