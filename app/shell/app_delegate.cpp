@@ -4,7 +4,7 @@
 #include "app/shell/result_export.h"
 #include "platform/qt/graphic_view.h"
 #include "platform/qt/qt_backend.h"
-#include "toolbox/input/menus.h"
+#include "toolbox/input/menu_events.h"
 #include "toolbox/input/mouse.h"
 #include "toolbox/input/view_client.h"
 #include "toolbox/runtime/log.h"

@@ -3,7 +3,7 @@
 #include "tests/windows/page_faults.h"
 
 #include "toolbox/runtime/threads.h"
-#include "toolbox/windows/menus.h"
+#include "toolbox/windows/menu_table.h"
 #include "toolbox/windows/palette.h"
 #include "toolbox/windows/placement.h"
 

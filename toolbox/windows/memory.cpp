@@ -6,7 +6,7 @@
 #include "toolbox/runtime/strings.h"
 #include "toolbox/runtime/threads.h"
 #include "toolbox/windows/changes.h"
-#include "toolbox/windows/menus.h"
+#include "toolbox/windows/menu_table.h"
 #include "toolbox/windows/palette.h"
 #include "toolbox/windows/placement.h"
 #include "toolbox/windows/update.h"

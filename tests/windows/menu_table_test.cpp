@@ -1,7 +1,7 @@
 // Menu look-ups, item removal and the tidying of the system's additions in t_InitMemory.
 #include "windows_fixture.h"
 
-#include "toolbox/windows/menus.h"
+#include "toolbox/windows/menu_table.h"
 
 using namespace windowstest;
 using Items = std::vector<std::string>;

@@ -1,4 +1,4 @@
-#include "toolbox/windows/menus.h"
+#include "toolbox/windows/menu_table.h"
 
 #include "toolbox/runtime/log.h"
 #include "toolbox/runtime/threads.h"

@@ -1,4 +1,4 @@
-#include "toolbox/input/menus.h"
+#include "toolbox/input/menu_events.h"
 
 #include "toolbox/events/events.h"
 #include "toolbox/render/image.h"
@@ -7,7 +7,7 @@
 #include "toolbox/runtime/sound.h"
 #include "toolbox/runtime/strings.h"
 #include "toolbox/runtime/threads.h"
-#include "toolbox/windows/menus.h"
+#include "toolbox/windows/menu_table.h"
 #include "toolbox/windows/placement.h"
 #include "toolbox/windows/window.h"
 

@@ -1,9 +1,9 @@
 #include "input_fixture.h"
 
-#include "toolbox/input/menus.h"
+#include "toolbox/input/menu_events.h"
 #include "toolbox/render/image.h"
 #include "toolbox/text/print.h"
-#include "toolbox/windows/menus.h"
+#include "toolbox/windows/menu_table.h"
 #include "toolbox/windows/placement.h"
 
 #include <atomic>
