@@ -1,8 +1,7 @@
 #include "app/program/datafile_access.h"
 
 #include "app/program/datafile_place.h"
-#include "app/program/program.h"
-#include "app/program/questionnaire.h"
+#include "app/program/state.h"
 #include "app/program/stored_participants.h"
 #include "store/store.h"
 #include "toolbox/runtime/filelock.h"

@@ -6,7 +6,7 @@
 // program ends while the program thread waits for a key. None of them waits for a key or the screen.
 #pragma once
 
-#include "app/program/evaluation.h"
+#include "app/program/matching.h"
 #include "store/datafile.h"
 
 #include <cstdint>

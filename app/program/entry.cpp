@@ -1,8 +1,8 @@
 #include "app/program/entry.h"
 
 #include "app/program/datafile_access.h"
-#include "app/program/program.h"
 #include "app/program/questionnaire.h"
+#include "app/program/state.h"
 #include "store/store.h"
 #include "toolbox/events/events.h"
 #include "toolbox/input/keywait.h"

@@ -1,110 +1,21 @@
 #include "app/program/evaluation.h"
 
 #include "app/program/datafile_access.h"
-#include "app/program/program.h"
-#include "app/program/questionnaire.h"
+#include "app/program/pair_scores.h"
+#include "app/program/state.h"
 #include "platform/platform.h"
-#include "store/store.h"
 #include "toolbox/runtime/strings.h"
 #include "toolbox/text/cursor.h"
 #include "toolbox/text/print.h"
 #include "toolbox/windows/window.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 #include <limits>
 
+using pair_scores::PairProfile;
+
 namespace {
-
-// Truncation toward zero that stays defined for any value a hand-edited data file could produce.
-std::int64_t truncated(double value)
-{
-    constexpr double kLimit = 1e15;
-    if (std::isnan(value))
-        return 0;
-    if (value > kLimit)
-        return static_cast<std::int64_t>(kLimit);
-    if (value < -kLimit)
-        return -static_cast<std::int64_t>(kLimit);
-    return static_cast<std::int64_t>(value);
-}
-
-// The age part needs pow(d, 1.2) truncated, once for every pair. pow(d, 1.2) >= k exactly when
-// d^6 >= k^5, and both sides are worked out here in doubles to within a few units in the last place;
-// std::pow is within one unit of the true power. Where d^6 lies further than kAgeMargin from every
-// k^5, the comparison therefore gives the integer std::pow would; nearer, std::pow is asked.
-constexpr double kAgeMargin = 1e-12;
-constexpr double kAgeTableLimit = 512; // real birth values differ by less than 300
-constexpr std::size_t kAgeBucketsPerYear = 8;
-
-struct AgeTable {
-    // k^5 just below and just above, past 512^1.2 = 1782.9.
-    std::array<double, 1800> Below {};
-    std::array<double, 1800> Above {};
-    // For each eighth of a year of difference, an integer that the truncated power of its lower end
-    // is not smaller than and at most one more than: two steps up reach any power in it.
-    std::array<std::uint16_t, static_cast<std::size_t>(kAgeTableLimit) * kAgeBucketsPerYear> Low {};
-};
-
-constexpr AgeTable kAgeTable = [] {
-    AgeTable table;
-    std::array<double, 1800> fifth {};
-    for (std::size_t k = 0; k < fifth.size(); ++k) {
-        const auto x = static_cast<double>(k);
-        fifth[k] = x * x * x * x * x;
-        table.Below[k] = fifth[k] * (1 - kAgeMargin);
-        table.Above[k] = fifth[k] * (1 + kAgeMargin);
-    }
-    std::size_t k = 0;
-    for (std::size_t bucket = 0; bucket < table.Low.size(); ++bucket) {
-        const double d = static_cast<double>(bucket) / kAgeBucketsPerYear;
-        const double d3 = d * d * d;
-        // Measured a little low, so that rounding never makes it one too high.
-        while (fifth[k + 1] <= d3 * d3 * (1 - 1e-9))
-            ++k;
-        table.Low[bucket] = static_cast<std::uint16_t>(k);
-    }
-    return table;
-}();
-
-// agePoints, inlined into the loop over every pair. The comparisons do not wait for each other.
-inline std::int64_t agePointsOf(double difference)
-{
-    const double d = std::fabs(difference);
-    if (!(d < kAgeTableLimit)) [[unlikely]] // also NaN
-        return truncated(std::pow(d, 1.2));
-    const double d3 = d * d * d;
-    const double d6 = d3 * d3;
-    const std::size_t low = kAgeTable.Low[static_cast<std::size_t>(d * kAgeBucketsPerYear)];
-    const bool first = d6 >= kAgeTable.Below[low + 1];
-    const bool second = d6 >= kAgeTable.Below[low + 2];
-    const bool third = d6 >= kAgeTable.Below[low + 3];
-    const std::size_t k = low + first + second;
-    // Certain only when the power is clearly below k + 1 and clearly at least k.
-    if (third || d6 < kAgeTable.Above[k]) [[unlikely]]
-        return truncated(std::pow(d, 1.2));
-    return static_cast<std::int64_t>(k);
-}
-
-// t_TextToReal(t_Mid(answers, start, length)) from the answer string's characters.
-double realAt(const std::vector<std::string>& characters, std::size_t start, std::size_t length)
-{
-    std::string part;
-    for (std::size_t p = start; p < start + length && p <= characters.size(); ++p)
-        part += characters[p - 1];
-    return t_TextToReal(part);
-}
-
-// Religion, nationality, then marital status through the last statement.
-constexpr std::array<int, 43> kComparedPositions = [] {
-    std::array<int, 43> positions {};
-    positions[0] = 10;
-    positions[1] = 11;
-    for (int p = 18; p <= 58; ++p)
-        positions[static_cast<std::size_t>(p - 16)] = p;
-    return positions;
-}();
 
 const std::string kEvaluationTitle = "Kennenlernen Auswertung";
 const std::string kClosing = "Je kleiner die Punktzahl, umso besser die Übereinstimmung.\r"
@@ -115,97 +26,11 @@ std::string paddedName(const std::string& name)
     return name + t_Spaces(40 - t_Length(name));
 }
 
-constexpr std::uint64_t kLongAnswer = ~std::uint64_t { 0 };
-constexpr std::size_t kSexPosition = 9;
-constexpr std::size_t kReligionPosition = 10;
-// Codes up to this size keep 43 squared differences within 32 bits.
-constexpr std::int64_t kSmallCode = 1000;
-
-std::uint64_t answerKey(const std::string& answer)
-{
-    if (answer.size() > 7)
-        return kLongAnswer;
-    std::uint64_t key = 0;
-    for (const char c : answer)
-        key = key << 8 | static_cast<unsigned char>(c);
-    return key | std::uint64_t { answer.size() } << 56;
-}
-
-// Same answer at position 9 or 10 in both strings.
-bool sameAnswer(const MatchProfile& i, const MatchProfile& j, std::size_t position)
-{
-    const std::size_t k = position == kSexPosition ? 0 : 1;
-    if (i.AnswerKeys[k] != j.AnswerKeys[k])
-        return false;
-    return i.AnswerKeys[k] != kLongAnswer || i.Digits[position] == j.Digits[position];
-}
-
 // Widest list line beyond the padded name: a score of up to 21 characters
 // ("3.000.000.000.000.688"), " Punkte.", " *" and the line end.
 constexpr std::size_t kLineBeyondName = 21 + 8 + 2 + 1;
 // What writing one beyond the name may touch: any 64-bit score ("-9.223.372.036.854.775.808").
 constexpr std::size_t kWrittenBeyondName = 26 + 8 + 2 + 1;
-
-// What the loop over every pair reads of one participant, small enough that all of them stay in
-// the cache. Plain: every compared code fits 16 bits and positions 9 and 10 are short answers;
-// otherwise the pair is scored from the whole profiles.
-struct PairProfile {
-    std::array<std::int16_t, 48> Compared {};
-    double BirthValue { 0 };
-    double HeightValue { 0 };
-    double WeightValue { 0 };
-    std::uint64_t SexKey { 0 };
-    std::uint64_t ReligionKey { 0 };
-    bool Plain { false };
-    bool WantsUnmarried { false };
-    bool Married { false };
-    bool WantsSameReligion { false };
-    bool WantsOtherSex { false };
-};
-
-PairProfile pairProfile(const MatchProfile& profile)
-{
-    PairProfile pair;
-    pair.Compared = profile.SmallCompared;
-    pair.BirthValue = profile.BirthValue;
-    pair.HeightValue = profile.HeightValue;
-    pair.WeightValue = profile.WeightValue;
-    pair.SexKey = profile.AnswerKeys[0];
-    pair.ReligionKey = profile.AnswerKeys[1];
-    pair.Plain = profile.SmallCodes && pair.SexKey != kLongAnswer && pair.ReligionKey != kLongAnswer;
-    pair.WantsUnmarried = profile.WantsUnmarried;
-    pair.Married = profile.Married;
-    pair.WantsSameReligion = profile.WantsSameReligion;
-    pair.WantsOtherSex = profile.WantsOtherSex;
-    return pair;
-}
-
-// isExcluded for two plain profiles, without branches: the outcome is different for every pair.
-bool plainExcluded(const PairProfile& i, const PairProfile& j)
-{
-    return (i.WantsUnmarried & j.Married) | (i.WantsSameReligion & (i.ReligionKey != j.ReligionKey))
-        | (i.WantsOtherSex & (i.SexKey == j.SexKey));
-}
-
-// The sum of the squared differences of the compared codes. They differ by at most 2,000, so the
-// difference fits 16 bits and two squares add up within 32: compilers make this a multiply-add of
-// 16-bit lanes.
-std::int32_t squaredDifferences(const std::array<std::int16_t, 48>& a, const std::array<std::int16_t, 48>& b)
-{
-    std::int32_t sum = 0;
-    for (std::size_t k = 0; k < a.size(); ++k) {
-        const auto difference = static_cast<std::int16_t>(a[k] - b[k]);
-        sum += difference * difference;
-    }
-    return sum;
-}
-
-// matchScore(...).total() for two plain profiles.
-std::int64_t plainScore(const PairProfile& i, const PairProfile& j)
-{
-    return std::abs(truncated(i.HeightValue - j.HeightValue)) + agePointsOf(i.BirthValue - j.BirthValue)
-        + squaredDifferences(i.Compared, j.Compared) + std::abs(truncated(i.WeightValue - j.WeightValue));
-}
 
 // A padded name with room behind it, so that a line starts with one copy of fixed size.
 class PaddedName {
@@ -286,85 +111,6 @@ char* writeScoreLine(char* out, const PaddedName& name, std::int64_t score, bool
 
 } // namespace
 
-MatchProfile matchProfile(const std::string& answers)
-{
-    MatchProfile profile;
-    const std::vector<std::string> characters = graphemes(answers);
-    for (std::size_t p = 1; p < profile.Digits.size() && p <= characters.size(); ++p) {
-        const std::string& character = characters[p - 1];
-        profile.Digits[p] = character;
-        const bool digit = character.size() == 1 && character[0] >= '0' && character[0] <= '9';
-        profile.Codes[p] = digit ? character[0] - '0' : t_TextToInteger(character);
-    }
-    const bool woman = profile.Digits[9] == "1";
-    const double year = realAt(characters, 1, 4);
-    const double month = realAt(characters, 5, 2);
-    const double day = realAt(characters, 7, 2);
-    // The order of the operations is part of the result: the scores are truncated afterwards.
-    profile.BirthValue = ((year + (-1900.0)) * 365.0 + month * 30.4 + day) / 365.0;
-    profile.HeightValue = realAt(characters, 12, 3);
-    profile.WeightValue = realAt(characters, 15, 3);
-    if (woman) {
-        profile.BirthValue *= 1.15;
-        profile.HeightValue *= 1.05;
-        profile.WeightValue *= 1.15;
-    }
-    profile.SmallCodes = true;
-    for (std::size_t k = 0; k < kComparedPositions.size(); ++k) {
-        const std::int64_t code = profile.Codes[static_cast<std::size_t>(kComparedPositions[k])];
-        profile.Compared[k] = code;
-        profile.SmallCodes = profile.SmallCodes && code >= -kSmallCode && code <= kSmallCode;
-        profile.SmallCompared[k] = profile.SmallCodes ? static_cast<std::int16_t>(code) : 0;
-    }
-    profile.AnswerKeys = { answerKey(profile.Digits[kSexPosition]), answerKey(profile.Digits[kReligionPosition]) };
-    profile.WantsUnmarried = profile.Digits[59] == "0";
-    profile.Married = profile.Digits[18] == "5";
-    profile.WantsSameReligion = profile.Digits[60] == "1";
-    profile.WantsOtherSex = profile.Digits[61] == "1";
-    return profile;
-}
-
-bool isExcluded(const MatchProfile& i, const MatchProfile& j)
-{
-    if (i.WantsUnmarried && j.Married)
-        return true;
-    if (i.WantsSameReligion && !sameAnswer(i, j, kReligionPosition))
-        return true;
-    return i.WantsOtherSex && sameAnswer(i, j, kSexPosition);
-}
-
-bool isStarred(const MatchProfile& i, const MatchProfile& j)
-{
-    return j.WantsOtherSex && sameAnswer(j, i, kSexPosition);
-}
-
-ScoreParts matchScore(const MatchProfile& i, const MatchProfile& j)
-{
-    ScoreParts parts;
-    parts.A = agePointsOf(i.BirthValue - j.BirthValue);
-    if (i.SmallCodes && j.SmallCodes) {
-        std::int32_t sum = 0;
-        for (std::size_t k = 0; k < i.SmallCompared.size(); ++k) {
-            const std::int32_t difference = i.SmallCompared[k] - j.SmallCompared[k];
-            sum += difference * difference;
-        }
-        parts.S = sum;
-    } else {
-        for (std::size_t k = 0; k < i.Compared.size(); ++k) {
-            const std::int64_t difference = i.Compared[k] - j.Compared[k];
-            parts.S += difference * difference;
-        }
-    }
-    parts.H = std::abs(truncated(i.HeightValue - j.HeightValue));
-    parts.W = std::abs(truncated(i.WeightValue - j.WeightValue));
-    return parts;
-}
-
-std::int64_t agePoints(double difference)
-{
-    return agePointsOf(difference);
-}
-
 std::string evaluationLine(const std::string& name, std::int64_t score, bool starred)
 {
     const PaddedName padded(paddedName(name));
@@ -385,7 +131,7 @@ std::string evaluationText(const std::vector<Participant>& participants)
     std::size_t widestLine = 0;
     for (const Participant& participant : participants) {
         profiles.push_back(matchProfile(participant.Answers));
-        pairs.push_back(pairProfile(profiles.back()));
+        pairs.push_back(pair_scores::pairProfile(profiles.back()));
         names.emplace_back(paddedName(participant.Name));
         widestLine = std::max(widestLine, names.back().lineBound());
     }
@@ -412,7 +158,7 @@ std::string evaluationText(const std::vector<Participant>& participants)
         const PairProfile& pi = pairs[i];
         std::size_t listedCount = 0;
         for (std::size_t j = 0; j < count; ++j) {
-            const bool excluded = pi.Plain && pairs[j].Plain ? plainExcluded(pi, pairs[j])
+            const bool excluded = pi.Plain && pairs[j].Plain ? pair_scores::plainExcluded(pi, pairs[j])
                                                              : isExcluded(profiles[i], profiles[j]);
             listed[listedCount] = j;
             listedCount += static_cast<std::size_t>(j != i && !excluded);
@@ -422,8 +168,10 @@ std::string evaluationText(const std::vector<Participant>& participants)
             const std::size_t j = listed[n];
             const PairProfile& pj = pairs[j];
             const bool plain = pi.Plain && pj.Plain;
-            const std::int64_t score = plain ? plainScore(pi, pj) : matchScore(profiles[i], profiles[j]).total();
-            const bool starred = plain ? pj.WantsOtherSex && pj.SexKey == pi.SexKey : isStarred(profiles[i], profiles[j]);
+            const std::int64_t score =
+                plain ? pair_scores::plainScore(pi, pj) : matchScore(profiles[i], profiles[j]).total();
+            const bool starred =
+                plain ? pair_scores::plainStarred(pi, pj) : isStarred(profiles[i], profiles[j]);
             if (static_cast<std::size_t>(bufferEnd - out) < names[j].lineBound()) {
                 text.append(buffer.data(), out);
                 out = buffer.data();

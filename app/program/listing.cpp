@@ -1,8 +1,7 @@
 #include "app/program/listing.h"
 
 #include "app/program/datafile_access.h"
-#include "app/program/program.h"
-#include "app/program/questionnaire.h"
+#include "app/program/state.h"
 #include "store/store.h"
 #include "toolbox/text/cursor.h"
 #include "toolbox/text/print.h"

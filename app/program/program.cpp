@@ -6,6 +6,7 @@
 #include "app/program/evaluation.h"
 #include "app/program/listing.h"
 #include "app/program/questionnaire.h"
+#include "app/program/state.h"
 #include "platform/platform.h"
 #include "store/datafile.h"
 #include "store/store.h"

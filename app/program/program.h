@@ -1,19 +1,8 @@
 // The matching program "Das Kennenlernen": runs on the program thread the toolbox starts.
-// Its state is process-wide, as the rest of the program (entry, list, evaluation) shares it.
+// Its shared state is in state.h.
 #pragma once
 
-#include <cstdint>
 #include <string>
-
-extern const std::string DataFileName;
-// Full path of the data file; resolved by resolveDataFilePath() on first use.
-extern std::string DataFilePath;
-// The last key read at the command or entry prompt, lowercased.
-extern std::string CommandKey;
-extern std::int64_t ParticipantCount;
-// The participant being entered, listed or evaluated; "ende" after a completed evaluation.
-extern std::string ParticipantName;
-extern std::string AnswerText;
 
 // The program's whole run: title screen, command loop, entry, list and evaluation. Ends the
 // calling thread with t_QuitProgram.

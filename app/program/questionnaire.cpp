@@ -2,14 +2,11 @@
 
 #include "app/program/datafile_access.h"
 #include "app/program/datafile_place.h"
-#include "app/program/program.h"
+#include "app/program/state.h"
 #include "store/datafile.h"
 #include "store/store.h"
 #include "toolbox/runtime/strings.h"
 
-std::int64_t ParticipantTable = -1;
-std::int64_t NameField = -1;
-std::int64_t AttributeField = -1;
 std::vector<std::string> DataList;
 std::int64_t DataCount = 0;
 std::int64_t DataPointer = 1;

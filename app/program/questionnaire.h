@@ -1,5 +1,5 @@
-// What a participant is: the questions, their answer codes, the 38 statements, and the participant
-// table of the record store. Set up once per run.
+// What a participant is: the questions, their answer codes and the 38 statements. Set up once per
+// run, with the participant table of the record store (state.h).
 #pragma once
 
 #include <array>
@@ -8,9 +8,6 @@
 #include <string_view>
 #include <vector>
 
-extern std::int64_t ParticipantTable;
-extern std::int64_t NameField;
-extern std::int64_t AttributeField;
 extern std::vector<std::string> DataList;
 extern std::int64_t DataCount;
 extern std::int64_t DataPointer;

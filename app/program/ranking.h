@@ -3,7 +3,7 @@
 // never answers.
 #pragma once
 
-#include "app/program/evaluation.h"
+#include "app/program/matching.h"
 
 #include <cstddef>
 #include <cstdint>

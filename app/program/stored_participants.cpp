@@ -1,6 +1,6 @@
 #include "app/program/stored_participants.h"
 
-#include "app/program/questionnaire.h"
+#include "app/program/state.h"
 #include "store/store.h"
 
 #include <algorithm>

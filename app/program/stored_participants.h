@@ -3,7 +3,7 @@
 // touching the store (or waiting for its lock) while a participant is being entered or saved.
 #pragma once
 
-#include "app/program/evaluation.h"
+#include "app/program/matching.h"
 
 #include <memory>
 #include <vector>

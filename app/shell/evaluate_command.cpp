@@ -5,6 +5,7 @@
 #include "app/program/entry.h"
 #include "app/program/export_file.h"
 #include "app/program/program.h"
+#include "app/program/state.h"
 #include "app/shell/result_export.h"
 #include "toolbox/runtime/log.h"
 

@@ -1,7 +1,7 @@
 #include "app/shell/quit_guard.h"
 
 #include "app/program/datafile_access.h"
-#include "app/program/program.h"
+#include "app/program/state.h"
 
 #include <QMessageBox>
 #include <QPushButton>

@@ -2,7 +2,7 @@
 // match cards as PDF, from the menu (save dialog, print dialog) and from the command line.
 #pragma once
 
-#include "app/program/evaluation.h"
+#include "app/program/matching.h"
 
 #include <optional>
 #include <string>

@@ -1,9 +1,9 @@
 // The evaluation from Esc to the finished screen and clipboard, and its parts: the scoring of every
 // pair, the result text, and printing it into window 0 with and without the scrolling.
 #include "app/program/evaluation.h"
+#include "app/program/state.h"
 #include "bench/program/evaluation_measure.h"
 #include "bench/program/generated_participants.h"
-#include "app/program/program.h"
 #include "tests/program/program_window.h"
 #include "toolbox/text/print.h"
 #include "toolbox/windows/window.h"

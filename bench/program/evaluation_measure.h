@@ -4,8 +4,8 @@
 #pragma once
 
 #include "app/program/evaluation.h"
-#include "app/program/program.h"
 #include "app/program/questionnaire.h"
+#include "app/program/state.h"
 #include "platform/platform.h"
 
 #include <benchmark/benchmark.h>

@@ -2,7 +2,7 @@
 // for every run.
 #pragma once
 
-#include "app/program/evaluation.h"
+#include "app/program/matching.h"
 
 #include <random>
 #include <string>

@@ -1,8 +1,8 @@
 // Esc to clipboard with the real Qt backend on the offscreen platform: the shell's own windows and
 // views, the program on its own thread as the launch sequence starts it, window 0 as the program
 // builds it, and the result handed to the Qt clipboard (where it is kept as UTF-16).
-#include "app/program/program.h"
 #include "app/program/questionnaire.h"
+#include "app/program/state.h"
 #include "app/shell/app_delegate.h"
 #include "bench/program/evaluation_measure.h"
 #include "bench/program/generated_participants.h"

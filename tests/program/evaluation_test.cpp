@@ -1,6 +1,7 @@
 // The scoring and the result text, without a screen; and what the window shows when there is too
 // little to evaluate.
 #include "app/program/evaluation.h"
+#include "app/program/state.h"
 #include "tests/program/program_window.h"
 #include "tests/program/three_participants.h"
 #include "toolbox/render/image.h"

@@ -3,9 +3,9 @@
 // main routine.
 #pragma once
 
-#include "app/program/evaluation.h"
-#include "app/program/program.h"
+#include "app/program/matching.h"
 #include "app/program/questionnaire.h"
+#include "app/program/state.h"
 #include "platform/recording/recording_backend.h"
 #include "store/store.h"
 #include "toolbox/render/font.h"

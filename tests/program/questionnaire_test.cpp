@@ -2,6 +2,7 @@
 #include "app/program/datafile_place.h"
 #include "app/program/program.h"
 #include "app/program/questionnaire.h"
+#include "app/program/state.h"
 #include "store/store.h"
 #include "tests/program/statement_texts.h"
 #include "tests/program/stored_file.h"

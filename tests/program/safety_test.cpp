@@ -2,7 +2,7 @@
 // damaged file, a full disk, the end of the program, a read-only file next to the application.
 #include "app/program/datafile_access.h"
 #include "app/program/datafile_place.h"
-#include "app/program/program.h"
+#include "app/program/state.h"
 #include "tests/program/program_run.h"
 #include "tests/program/stored_file.h"
 #include "tests/program/three_participants.h"

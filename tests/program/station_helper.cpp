@@ -5,7 +5,7 @@
 //   station_helper FILE --hold              announces itself as a station and waits to be killed
 // Both say "ready" on standard output once they have opened the file. Exits 0 when every save worked.
 #include "app/program/datafile_access.h"
-#include "app/program/program.h"
+#include "app/program/state.h"
 #include "toolbox/runtime/filelock.h"
 #include "toolbox/runtime/log.h"
 

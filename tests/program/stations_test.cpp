@@ -2,7 +2,7 @@
 // a kill at any moment leaves a whole file and no copies, and the first screen tells about the
 // other station. The station helper is a program of its own that saves without a screen.
 #include "app/program/datafile_access.h"
-#include "app/program/program.h"
+#include "app/program/state.h"
 #include "tests/program/program_run.h"
 #include "tests/program/stored_file.h"
 #include "tests/runtime/scratch_system.h"

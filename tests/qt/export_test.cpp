@@ -1,18 +1,18 @@
 // The results that leave the screen, in the shell: the match cards as PDF (read back with pdftotext,
 // looked at with pdftoppm), the menu's export through its save dialog and the printing through the
 // print dialog, on the offscreen platform.
+#include "app/program/questionnaire.h"
 #include "app/program/ranking.h"
+#include "app/program/state.h"
 #include "app/program/stored_participants.h"
 #include "app/shell/app_delegate.h"
 #include "app/shell/match_cards.h"
 #include "app/shell/result_export.h"
 #include "platform/qt/qt_backend.h"
 #include "qt_support.h"
+#include "store/store.h"
 #include "tests/program/stored_file.h"
 #include "tests/program/three_participants.h"
-#include "app/program/questionnaire.h"
-#include "app/program/program.h"
-#include "store/store.h"
 
 #include <QAction>
 #include <QComboBox>

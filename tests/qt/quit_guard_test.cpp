@@ -1,7 +1,7 @@
 // Beenden with a participant that could not be saved: the dialog names them, and nothing is lost
 // whichever button the operator takes.
 #include "app/program/datafile_access.h"
-#include "app/program/program.h"
+#include "app/program/state.h"
 #include "app/shell/quit_guard.h"
 #include "qt_support.h"
 #include "tests/program/stored_file.h"
