@@ -4,6 +4,7 @@
 #include "app/shell/result_export.h"
 #include "platform/qt/graphic_view.h"
 #include "platform/qt/qt_backend.h"
+#include "platform/qt/window_geometry.h"
 #include "toolbox/input/menu_events.h"
 #include "toolbox/input/mouse.h"
 #include "toolbox/input/view_client.h"

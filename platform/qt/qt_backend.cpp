@@ -1,6 +1,7 @@
 #include "platform/qt/qt_backend.h"
 
 #include "platform/qt/graphic_view.h"
+#include "platform/qt/window_geometry.h"
 #include "platform/qt/zoom.h"
 
 #include <QApplication>
@@ -65,20 +66,6 @@ std::string plainTitle(const QString& title)
     return plain.toStdString();
 }
 
-QScreen* screenOf(const QWidget* widget)
-{
-    if (widget && widget->screen())
-        return widget->screen();
-    return QGuiApplication::primaryScreen();
-}
-
-// The toolbox's y axis starts at the bottom of the primary screen, whichever screen shows the window.
-double primaryScreenHeight()
-{
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    return screen ? screen->geometry().height() : 0.0;
-}
-
 // Shows a window at once with what its widgets asked for while being shown: Qt queues their
 // repaints and would take them only after the window's first exposure has painted it, so that the
 // whole window (a whole graphic screen) went to the display server twice.
@@ -89,41 +76,6 @@ void showNow(QWidget& window)
     if (hidden)
         QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateLater);
 }
-
-} // namespace
-
-int titleHeightOf(const QMainWindow& window)
-{
-    QMenuBar* bar = window.menuBar();
-    if (!bar || bar->isHidden())
-        return 0;
-    return bar->heightForWidth(window.width()) > 0 ? bar->heightForWidth(window.width())
-                                                  : bar->sizeHint().height();
-}
-
-// The content height as the main window's layout will make it, also while the window is hidden and
-// its layout has not run yet.
-static int contentHeightOf(const QMainWindow& window)
-{
-    return window.height() - titleHeightOf(window);
-}
-
-QRect contentGeometry(const QMainWindow& window, const Rect& frame)
-{
-    const double contentHeight = contentHeightOf(window);
-    return QRect(static_cast<int>(std::lround(frame.x)),
-                 static_cast<int>(std::lround(contentHeight - frame.y - frame.height)),
-                 static_cast<int>(std::lround(frame.width)), static_cast<int>(std::lround(frame.height)));
-}
-
-Rect contentFrame(const QMainWindow& window, const QRect& geometry)
-{
-    const double contentHeight = contentHeightOf(window);
-    return Rect { double(geometry.x()), contentHeight - geometry.y() - geometry.height(),
-                  double(geometry.width()), double(geometry.height()) };
-}
-
-namespace {
 
 QStringList patternsFor(const std::vector<std::string>& types)
 {
@@ -153,19 +105,6 @@ std::string chosenPath(const QString& path)
 }
 
 } // namespace
-
-Rect toolboxFrame(const QRect& geometry, double screenHeight)
-{
-    return Rect { double(geometry.x()), screenHeight - geometry.y() - geometry.height(),
-                  double(geometry.width()), double(geometry.height()) };
-}
-
-QRect qtGeometry(const Rect& frame, double screenHeight)
-{
-    return QRect(static_cast<int>(std::lround(frame.x)),
-                 static_cast<int>(std::lround(screenHeight - frame.y - frame.height)),
-                 static_cast<int>(std::lround(frame.width)), static_cast<int>(std::lround(frame.height)));
-}
 
 std::optional<QtBackend::ZoomCommand> zoomCommandOf(const QKeyEvent& event)
 {
@@ -513,16 +452,6 @@ QMargins QtBackend::frameMarginsOf(const QMainWindow& window)
     }
     // Before a window is shown its frame is unknown: the one the window manager gave the others.
     return m_knownMargins;
-}
-
-QRect QtBackend::availableFor(const QRect& geometry) const
-{
-    QScreen* screen = QGuiApplication::screenAt(geometry.center());
-    if (!screen)
-        screen = QGuiApplication::screenAt(geometry.topLeft());
-    if (!screen)
-        screen = QGuiApplication::primaryScreen();
-    return screen ? screen->availableGeometry() : geometry;
 }
 
 void QtBackend::applyZoom(Slot& s, double zoom)

@@ -167,7 +167,6 @@ private:
     void placeView(Slot& s);
     QSizeF logicalContent(const Slot& s) const;
     QMargins frameMarginsOf(const QMainWindow& window);
-    QRect availableFor(const QRect& geometry) const;
     void applyZoom(Slot& s, double zoom);
     void setFullScreen(Slot& s, bool on);
     // Moves (and, for a graphic window, zooms down) a window whose frame is off its screen.
@@ -192,16 +191,5 @@ private:
 // Which zoom command a key asks for: Ctrl++ (also Ctrl+Shift++ and the keypad +; on German keyboards
 // Shift++ is *), Ctrl+-, Ctrl+0 and F11. None of these reaches the program.
 std::optional<QtBackend::ZoomCommand> zoomCommandOf(const QKeyEvent& event);
-
-// The toolbox frame (origin bottom-left of the screen, y up) of a Qt geometry (origin top-left).
-Rect toolboxFrame(const QRect& geometry, double screenHeight);
-QRect qtGeometry(const Rect& frame, double screenHeight);
-
-// The height of the strip above a window's content: its menu bar, which stands in for the title bar.
-int titleHeightOf(const QMainWindow& window);
-// A rectangle in the content area, origin bottom-left and y up, as Qt geometry of a child of the
-// central widget, and back. Uses the content height the window's layout gives, also while hidden.
-QRect contentGeometry(const QMainWindow& window, const Rect& frame);
-Rect contentFrame(const QMainWindow& window, const QRect& geometry);
 
 } // namespace platform::qt

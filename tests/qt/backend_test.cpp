@@ -3,6 +3,7 @@
 // text views.
 #include "platform/qt/graphic_view.h"
 #include "platform/qt/qt_backend.h"
+#include "platform/qt/window_geometry.h"
 #include "qt_support.h"
 
 #include <QClipboard>

@@ -4,6 +4,7 @@
 #include "app/shell/auxiliary_layout.h"
 #include "platform/qt/graphic_view.h"
 #include "platform/qt/qt_backend.h"
+#include "platform/qt/window_geometry.h"
 #include "qt_support.h"
 #include "toolbox/events/events.h"
 #include "toolbox/runtime/log.h"

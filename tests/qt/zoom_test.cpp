@@ -5,6 +5,7 @@
 #include "platform/qt/area_scaler.h"
 #include "platform/qt/graphic_view.h"
 #include "platform/qt/qt_backend.h"
+#include "platform/qt/window_geometry.h"
 #include "platform/qt/zoom.h"
 #include "qt_support.h"
 #include "toolbox/events/events.h"
