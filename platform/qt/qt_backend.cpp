@@ -106,45 +106,10 @@ std::string chosenPath(const QString& path)
 
 } // namespace
 
-std::optional<QtBackend::ZoomCommand> zoomCommandOf(const QKeyEvent& event)
-{
-    if (event.type() != QEvent::KeyPress)
-        return std::nullopt;
-    const Qt::KeyboardModifiers modifiers = event.modifiers() & ~(Qt::KeypadModifier | Qt::GroupSwitchModifier);
-    const bool keypad = event.modifiers() & Qt::KeypadModifier;
-    if (event.key() == Qt::Key_F11 && modifiers == Qt::NoModifier)
-        return QtBackend::ZoomCommand::FullScreen;
-    if (!(modifiers & Qt::ControlModifier) || (modifiers & (Qt::AltModifier | Qt::MetaModifier)))
-        return std::nullopt;
-    const bool shift = modifiers & Qt::ShiftModifier;
-    switch (event.key()) {
-    case Qt::Key_Plus:
-        return QtBackend::ZoomCommand::In;
-    case Qt::Key_Asterisk:
-        if (shift && !keypad)
-            return QtBackend::ZoomCommand::In;
-        break;
-    case Qt::Key_Minus:
-        return QtBackend::ZoomCommand::Out;
-    case Qt::Key_0:
-        if (!shift && !keypad)
-            return QtBackend::ZoomCommand::Reset;
-        break;
-    default:
-        break;
-    }
-    return std::nullopt;
-}
-
 QtBackend::QtBackend()
     : m_client(std::make_unique<ViewClient>())
+    , m_zoom([this](int window) { placeView(window); })
 {
-    m_rememberLater.setSingleShot(true);
-    m_rememberLater.setInterval(500);
-    connect(&m_rememberLater, &QTimer::timeout, this, [this] { remember(); });
-    // The program ends without destructors: what is still to be remembered is written now.
-    if (QCoreApplication* application = QCoreApplication::instance())
-        connect(application, &QCoreApplication::aboutToQuit, this, [this] { remember(); });
 }
 
 QtBackend::~QtBackend()
@@ -168,6 +133,7 @@ void QtBackend::registerWindow(int window, QMainWindow* mainWindow)
         return;
     s->window = mainWindow;
     s->watchedWindow = mainWindow;
+    m_zoom.addWindow(window, mainWindow);
     mainWindow->installEventFilter(this);
     if (QWidget* content = mainWindow->centralWidget()) {
         s->content = content;
@@ -217,6 +183,7 @@ void QtBackend::forgetInterface()
         }
         s = Slot {};
     }
+    m_zoom.forget();
     m_menus.clear();
 }
 
@@ -276,28 +243,16 @@ bool QtBackend::eventFilter(QObject* watched, QEvent* event)
                 m_lastMain = number;
                 break;
             case QEvent::Resize:
-                placeView(s);
-                if (s.logicalFrame && !s.fullScreen && s.window && s.window->isVisible()) {
-                    const QSize area(s.window->width(), s.window->height() - titleHeightOf(*s.window));
-                    const QSizeF content = logicalContent(s);
-                    if (area != s.appliedArea && !content.isEmpty()) {
-                        // Resized by hand: that is the window's zoom now.
-                        s.zoom = std::min(area.width() / content.width(), area.height() / content.height());
-                        s.appliedArea = area;
-                        m_rememberLater.start();
-                    }
-                }
+                placeView(number);
+                m_zoom.resized(number);
                 if (m_resizeHandler)
                     m_resizeHandler(number);
                 break;
             case QEvent::Show:
-                // The window manager's frame is known only once the window is shown; it may take a
-                // moment.
-                for (int delay : { 0, 400 })
-                    QTimer::singleShot(delay, this, [this, number] { keepOnScreen(number); });
+                m_zoom.shown(number);
                 break;
             case QEvent::ScreenChangeInternal:
-                placeView(s);
+                placeView(number);
                 break;
             case QEvent::Hide:
                 if (m_hideHandler && !event->spontaneous())
@@ -310,12 +265,12 @@ bool QtBackend::eventFilter(QObject* watched, QEvent* event)
             // Compared as a plain object: a view being destroyed (it still sends events) is no
             // GraphicView any more.
             if (const auto command = zoomCommandOf(*static_cast<QKeyEvent*>(event))) {
-                zoomWindow(number, *command);
+                m_zoom.apply(number, *command);
                 return true;
             }
         } else if (watched == s.content) {
             if (event->type() == QEvent::Resize) {
-                placeView(s);
+                placeView(number);
             } else if (event->type() == QEvent::MouseButtonPress && s.view) {
                 // A press on the border around the view still belongs to the view.
                 auto* mouse = static_cast<QMouseEvent*>(event);
@@ -379,13 +334,13 @@ Rect QtBackend::windowFrame(int n)
         QMainWindow* w = window(n);
         if (!w)
             return Rect {};
-        const Slot& s = *slot(n);
-        if (!s.logicalFrame)
+        const std::optional<QSizeF> size = m_zoom.frameSize(n);
+        if (!size)
             return toolboxFrame(w->geometry(), primaryScreenHeight());
         // The toolbox's own size, whatever the zoom; the window's top left corner where it is.
         const QRect geometry = w->geometry();
-        return Rect { double(geometry.x()), primaryScreenHeight() - geometry.y() - s.logicalFrame->height(),
-                      s.logicalFrame->width(), s.logicalFrame->height() };
+        return Rect { double(geometry.x()), primaryScreenHeight() - geometry.y() - size->height(), size->width(),
+                      size->height() };
     });
 }
 
@@ -395,158 +350,18 @@ void QtBackend::setWindowFrame(int n, const Rect& frame)
         QMainWindow* w = window(n);
         if (!w)
             return;
-        Slot& s = *slot(n);
-        QRect geometry = qtGeometry(frame, primaryScreenHeight());
-        const QRect available = availableFor(geometry);
-        const QMargins margins = frameMarginsOf(*w);
-        if (n > 7) {
-            w->setGeometry(placedOnScreen(geometry, margins, available));
+        if (n <= 7) {
+            m_zoom.setFrame(n, frame);
             return;
         }
-        const bool first = !s.logicalFrame;
-        s.logicalFrame = QSizeF(frame.width, frame.height);
-        s.logicalTitle = titleHeightOf(*w);
-        bool rememberedFullScreen = false;
-        if (first) {
-            s.zoom = m_startZoom;
-            if (m_settings) {
-                const QString group = QStringLiteral("graphicWindow%1/").arg(n);
-                s.zoom = std::clamp(m_settings->value(group + QStringLiteral("zoom"), m_startZoom).toDouble(),
-                                    kSmallestZoom, kLargestZoom);
-                rememberedFullScreen = m_settings->value(group + QStringLiteral("fullScreen"), false).toBool();
-            }
-        }
-        if (s.fullScreen) {
-            placeView(s);
-            return;
-        }
-        // At most the zoom it had (or was remembered with), and no larger than its screen allows.
-        const double zoom = fitZoom(logicalContent(s), s.logicalTitle, margins, available, s.zoom);
-        w->setMinimumSize(1, 1);
-        w->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-        w->setGeometry(geometry);
-        applyZoom(s, zoom);
-        if (rememberedFullScreen)
-            setFullScreen(s, true);
+        const QRect geometry = qtGeometry(frame, primaryScreenHeight());
+        w->setGeometry(placedOnScreen(geometry, m_zoom.frameMargins(*w), availableFor(geometry)));
     });
 }
 
-QSizeF QtBackend::logicalContent(const Slot& s) const
+void QtBackend::setSettings(std::unique_ptr<QSettings> settings)
 {
-    if (s.logicalFrame)
-        return { s.logicalFrame->width(), s.logicalFrame->height() - s.logicalTitle };
-    if (!s.window)
-        return {};
-    return QSizeF(s.window->width(), s.window->height() - titleHeightOf(*s.window));
-}
-
-QMargins QtBackend::frameMarginsOf(const QMainWindow& window)
-{
-    if (window.isVisible()) {
-        const QRect frame = window.frameGeometry();
-        const QRect inner = window.geometry();
-        const QMargins margins(inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
-                               frame.bottom() - inner.bottom());
-        if (!margins.isNull())
-            m_knownMargins = margins;
-    }
-    // Before a window is shown its frame is unknown: the one the window manager gave the others.
-    return m_knownMargins;
-}
-
-void QtBackend::applyZoom(Slot& s, double zoom)
-{
-    QMainWindow& w = *s.window;
-    if (w.isMaximized())
-        w.setWindowState(w.windowState() & ~Qt::WindowMaximized);
-    const QSizeF content = logicalContent(s);
-    const int strip = titleHeightOf(w);
-    QRect geometry = w.geometry();
-    geometry.setSize(QSize(int(std::lround(content.width() * zoom)), int(std::lround(content.height() * zoom)) + strip));
-    geometry = placedOnScreen(geometry, frameMarginsOf(w), availableFor(geometry));
-    s.zoom = zoom;
-    s.appliedArea = QSize(geometry.width(), geometry.height() - strip);
-    w.setGeometry(geometry);
-    placeView(s);
-}
-
-void QtBackend::setFullScreen(Slot& s, bool on)
-{
-    if (!s.window || s.fullScreen == on)
-        return;
-    QMainWindow& w = *s.window;
-    s.fullScreen = on;
-    if (on) {
-        s.normalGeometry = w.geometry();
-        // The whole screen for the image: the menus stay on their shortcuts and come back with F11.
-        w.menuBar()->hide();
-        // The screen's geometry also where no window manager takes care of it; first, because a new
-        // geometry ends the fullscreen state.
-        if (const QScreen* screen = screenOf(&w))
-            w.setGeometry(screen->geometry());
-        w.setWindowState(w.windowState() | Qt::WindowFullScreen);
-    } else {
-        w.setWindowState(w.windowState() & ~Qt::WindowFullScreen);
-        if (!(w.windowFlags() & Qt::FramelessWindowHint))
-            w.menuBar()->show();
-        s.appliedArea = QSize(s.normalGeometry.width(), s.normalGeometry.height() - titleHeightOf(w));
-        w.setGeometry(s.normalGeometry);
-    }
-    placeView(s);
-}
-
-void QtBackend::keepOnScreen(int n)
-{
-    Slot* s = slot(n);
-    if (!s || !s->window || !s->window->isVisible() || s->fullScreen || s->window->isMaximized())
-        return;
-    QMainWindow& w = *s->window;
-    const QMargins margins = frameMarginsOf(w);
-    const QRect available = availableFor(w.geometry());
-    if (s->logicalFrame) {
-        const double zoom = fitZoom(logicalContent(*s), titleHeightOf(w), margins, available, s->zoom);
-        if (zoom < s->zoom - 0.005) {
-            applyZoom(*s, zoom);
-            return;
-        }
-    }
-    const QRect placed = placedOnScreen(w.geometry(), margins, available);
-    if (placed != w.geometry())
-        w.setGeometry(placed);
-}
-
-void QtBackend::zoomWindow(int n, ZoomCommand command)
-{
-    Slot* s = slot(n);
-    if (!s || n > 7 || !s->window || !s->logicalFrame)
-        return;
-    QMainWindow& w = *s->window;
-    switch (command) {
-    case ZoomCommand::FullScreen:
-        setFullScreen(*s, !s->fullScreen);
-        break;
-    case ZoomCommand::Reset:
-        setFullScreen(*s, false);
-        applyZoom(*s, fitZoom(logicalContent(*s), titleHeightOf(w), frameMarginsOf(w), availableFor(w.geometry()),
-                              m_startZoom));
-        break;
-    case ZoomCommand::In:
-    case ZoomCommand::Out: {
-        if (s->fullScreen)
-            return;
-        const bool in = command == ZoomCommand::In;
-        double zoom = zoomStep(s->zoom, in ? 1 : -1);
-        if (in) {
-            // The step, or as far as the screen allows.
-            zoom = fitZoom(logicalContent(*s), titleHeightOf(w), frameMarginsOf(w), availableFor(w.geometry()), zoom);
-            if (zoom <= s->zoom + 0.005)
-                return;
-        }
-        applyZoom(*s, zoom);
-        break;
-    }
-    }
-    remember();
+    m_zoom.setSettings(std::move(settings));
 }
 
 int QtBackend::zoomTarget() const
@@ -555,55 +370,6 @@ int QtBackend::zoomTarget() const
     if (active <= 7)
         return active;
     return m_lastMain <= 7 ? m_lastMain : 0;
-}
-
-double QtBackend::windowZoom(int n) const
-{
-    if (n < 0 || n > 7)
-        return 0;
-    return m_slots[static_cast<std::size_t>(n)].zoom;
-}
-
-bool QtBackend::windowFullScreen(int n) const
-{
-    return n >= 0 && n <= 7 && m_slots[static_cast<std::size_t>(n)].fullScreen;
-}
-
-void QtBackend::setIntegerZoom(bool on)
-{
-    m_integerZoom = on;
-    for (Slot& s : m_slots)
-        placeView(s);
-    remember();
-}
-
-void QtBackend::setStartZoom(double zoom)
-{
-    m_startZoom = std::clamp(zoom, kSmallestZoom, kLargestZoom);
-}
-
-void QtBackend::setSettings(std::unique_ptr<QSettings> settings)
-{
-    m_settings = std::move(settings);
-    if (m_settings)
-        m_integerZoom = m_settings->value(QStringLiteral("integerZoom"), false).toBool();
-}
-
-void QtBackend::remember()
-{
-    m_rememberLater.stop();
-    if (!m_settings)
-        return;
-    for (int n = 0; n <= 7; ++n) {
-        const Slot& s = m_slots[static_cast<std::size_t>(n)];
-        if (!s.logicalFrame)
-            continue;
-        const QString group = QStringLiteral("graphicWindow%1/").arg(n);
-        m_settings->setValue(group + QStringLiteral("zoom"), s.zoom);
-        m_settings->setValue(group + QStringLiteral("fullScreen"), s.fullScreen);
-    }
-    m_settings->setValue(QStringLiteral("integerZoom"), m_integerZoom);
-    m_settings->sync();
 }
 
 Size QtBackend::screenSize()
@@ -724,10 +490,10 @@ void QtBackend::centerWindow(int n)
         const QScreen* screen = screenOf(w);
         if (!screen)
             return;
-        if (n <= 7 && m_slots[static_cast<std::size_t>(n)].fullScreen)
+        if (m_zoom.fullScreen(n))
             return;
         // The frame the window manager adds is centred with it, and all of it stays on the screen.
-        const QMargins margins = frameMarginsOf(*w);
+        const QMargins margins = m_zoom.frameMargins(*w);
         QRect geometry = w->geometry().marginsAdded(margins);
         geometry.moveCenter(screen->availableGeometry().center());
         geometry = placedOnScreen(geometry.marginsRemoved(margins), margins, screen->availableGeometry());
@@ -799,20 +565,21 @@ void QtBackend::setViewFrame(int n, const Rect& frame)
         if (!s || n > 7 || !s->view)
             return;
         s->viewFrame = frame;
-        placeView(*s);
+        placeView(n);
     });
 }
 
-void QtBackend::placeView(Slot& s)
+void QtBackend::placeView(int n)
 {
+    const Slot& s = m_slots[static_cast<std::size_t>(n)];
     if (!s.window || !s.view || !s.viewFrame)
         return;
     // The content area as the window's layout makes it, also while hidden.
     const QSize area(s.window->width(), contentHeightOf(*s.window));
-    const QSizeF content = logicalContent(s);
+    const QSizeF content = m_zoom.contentSize(n);
     const Rect& frame = *s.viewFrame;
     const QRectF view(frame.x, content.height() - frame.y - frame.height, frame.width, frame.height);
-    s.view->setZoomGeometry(area, content, view, m_integerZoom);
+    s.view->setZoomGeometry(area, content, view, m_zoom.integerZoom());
 }
 
 std::string QtBackend::clipboardText()

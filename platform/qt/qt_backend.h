@@ -4,13 +4,10 @@
 
 #include "platform/platform.h"
 #include "platform/qt/beep.h"
+#include "platform/qt/window_zoom.h"
 
-#include <QMargins>
 #include <QObject>
 #include <QPointer>
-#include <QRect>
-#include <QSizeF>
-#include <QTimer>
 
 #include <array>
 #include <functional>
@@ -19,10 +16,8 @@
 #include <type_traits>
 #include <vector>
 
-class QKeyEvent;
 class QMainWindow;
 class QMenu;
-class QScreen;
 class QSettings;
 class QPlainTextEdit;
 class QWidget;
@@ -56,24 +51,18 @@ public:
     QMainWindow* window(int window) const;
     int windowNumberOf(const QWidget* widget) const; // 255 when it is none of ours
 
-    // The zoom of the graphic windows lives here alone: the toolbox's frames and points stay
-    // unscaled, and a window shows them at its zoom, letterboxed in the border colour.
-    enum class ZoomCommand { In, Out, Reset, FullScreen };
-    // Where each window's zoom and fullscreen state are kept between starts (none: not kept).
+    // The zoom of the graphic windows, kept by its own part (window_zoom.h).
+    using ZoomCommand = WindowZoom::Command;
     void setSettings(std::unique_ptr<QSettings> settings);
-    // Ctrl++, Ctrl+-, Ctrl+0 and F11 on graphic window n. Zooming in stops where the window would
-    // no longer fit its screen; Ctrl+0 goes back to the start size, also from fullscreen.
-    void zoomWindow(int window, ZoomCommand command);
+    void zoomWindow(int window, ZoomCommand command) { m_zoom.apply(window, command); }
     // The graphic window the zoom items of the menus act on: the active one, else the last active
     // one, else window 0.
     int zoomTarget() const;
-    double windowZoom(int window) const; // the window's size over the toolbox's; 0 for none
-    bool windowFullScreen(int window) const;
-    // The zoom a window starts at where it fits and none is remembered (1 unless told).
-    void setStartZoom(double zoom);
-    // Only whole device pixels per image pixel from a zoom of 1 on.
-    void setIntegerZoom(bool on);
-    bool integerZoom() const { return m_integerZoom; }
+    double windowZoom(int window) const { return m_zoom.zoom(window); }
+    bool windowFullScreen(int window) const { return m_zoom.fullScreen(window); }
+    void setStartZoom(double zoom) { m_zoom.setStartZoom(zoom); }
+    void setIntegerZoom(bool on) { m_zoom.setIntegerZoom(on); }
+    bool integerZoom() const { return m_zoom.integerZoom(); }
     Beep& beep() { return m_beep; }
 
     bool onUiThread() const override;
@@ -139,13 +128,6 @@ protected:
 private:
     struct Slot {
         QPointer<QMainWindow> window;
-        // Graphic windows: the frame size the toolbox set (points) and the menu strip it included.
-        std::optional<QSizeF> logicalFrame;
-        int logicalTitle { 0 };
-        double zoom { 0 };   // 0 until the first frame decides it
-        QSize appliedArea;   // the content size the zoom gave; any other was the user's resize
-        bool fullScreen { false };
-        QRect normalGeometry; // where the window was before fullscreen
         // The same window as a plain QObject, for the event filter: while the window is being destroyed
         // it is no QMainWindow any more, and `window` must not be read then.
         QPointer<QObject> watchedWindow;
@@ -164,14 +146,8 @@ private:
     template <typename F>
     auto ui(F&& work) -> std::invoke_result_t<F&>;
     QMenu* findMenu(const std::string& title) const;
-    void placeView(Slot& s);
-    QSizeF logicalContent(const Slot& s) const;
-    QMargins frameMarginsOf(const QMainWindow& window);
-    void applyZoom(Slot& s, double zoom);
-    void setFullScreen(Slot& s, bool on);
-    // Moves (and, for a graphic window, zooms down) a window whose frame is off its screen.
-    void keepOnScreen(int window);
-    void remember();
+    // Lays window n's view out in its content area at the window's zoom.
+    void placeView(int window);
 
     std::array<Slot, 13> m_slots;
     std::vector<QPointer<QMenu>> m_menus;
@@ -181,15 +157,7 @@ private:
     std::function<void(int)> m_hideHandler;
     int m_lastMain { 255 };
     Beep m_beep;
-    std::unique_ptr<QSettings> m_settings;
-    QTimer m_rememberLater; // a resize by hand is remembered once the user has let go
-    bool m_integerZoom { false };
-    double m_startZoom { 1 };
-    QMargins m_knownMargins; // the window manager's frame, once a shown window has told it
+    WindowZoom m_zoom;
 };
-
-// Which zoom command a key asks for: Ctrl++ (also Ctrl+Shift++ and the keypad +; on German keyboards
-// Shift++ is *), Ctrl+-, Ctrl+0 and F11. None of these reaches the program.
-std::optional<QtBackend::ZoomCommand> zoomCommandOf(const QKeyEvent& event);
 
 } // namespace platform::qt
