@@ -5,18 +5,15 @@
 #include "platform/qt/zoom.h"
 
 #include <QApplication>
-#include <QClipboard>
 #include <QEvent>
 #include <QFileDialog>
 #include <QFontDatabase>
 #include <QGridLayout>
-#include <QImage>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMetaObject>
-#include <QMimeData>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QKeyEvent>
@@ -34,30 +31,6 @@ QString qs(const std::string& text)
 {
     return QString::fromStdString(text);
 }
-
-// Plain text kept as the UTF-8 it came in. Each reader gets its own copy, in the form it asks for:
-// bytes (what the window system hands to other programs) or a string (QClipboard::text).
-class Utf8TextData : public QMimeData {
-public:
-    explicit Utf8TextData(std::string text) : m_text(std::move(text)) {}
-    QStringList formats() const override { return { textPlain() }; }
-    bool hasFormat(const QString& mimeType) const override { return mimeType == textPlain(); }
-
-protected:
-    QVariant retrieveData(const QString& mimeType, QMetaType type) const override
-    {
-        if (mimeType != textPlain())
-            return {};
-        const auto size = static_cast<qsizetype>(m_text.size());
-        if (type.id() == QMetaType::QString)
-            return QString::fromUtf8(m_text.data(), size);
-        return QByteArray(m_text.data(), size);
-    }
-
-private:
-    static QString textPlain() { return QStringLiteral("text/plain"); }
-    std::string m_text;
-};
 
 std::string plainTitle(const QString& title)
 {
@@ -584,31 +557,17 @@ void QtBackend::placeView(int n)
 
 std::string QtBackend::clipboardText()
 {
-    return ui([&] { return QGuiApplication::clipboard()->text().toStdString(); });
+    return ui([&] { return m_clipboard.text(); });
 }
 
 void QtBackend::setClipboardText(std::string text)
 {
-    // Valid UTF-8 stays as it is, owned by the clipboard's data: nothing is copied or converted
-    // now, however long the text (the evaluation's tens of megabytes), and what other programs ask
-    // for (UTF8_STRING) is handed over unchanged. Anything else goes as a string, U+FFFD for bad bytes.
-    if (!QByteArrayView(text.data(), static_cast<qsizetype>(text.size())).isValidUtf8()) {
-        ui([&] { QGuiApplication::clipboard()->setText(qs(text)); });
-        return;
-    }
-    ui([&] { QGuiApplication::clipboard()->setMimeData(new Utf8TextData(std::move(text))); });
+    ui([&] { m_clipboard.setText(std::move(text)); });
 }
 
 void QtBackend::setClipboardImage(const Image& image)
 {
-    ui([&] {
-        if (image.width <= 0 || image.height <= 0
-            || image.pixels.size() < static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height))
-            return;
-        const QImage view(reinterpret_cast<const uchar*>(image.pixels.data()), image.width, image.height,
-                          image.width * 4, QImage::Format_ARGB32);
-        QGuiApplication::clipboard()->setImage(view.copy());
-    });
+    ui([&] { m_clipboard.setImage(image); });
 }
 
 std::vector<std::string> QtBackend::openDialog(const std::string& title, const std::string& message,

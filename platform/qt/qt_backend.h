@@ -4,6 +4,7 @@
 
 #include "platform/platform.h"
 #include "platform/qt/beep.h"
+#include "platform/qt/clipboard.h"
 #include "platform/qt/window_zoom.h"
 
 #include <QObject>
@@ -157,6 +158,7 @@ private:
     std::function<void(int)> m_hideHandler;
     int m_lastMain { 255 };
     Beep m_beep;
+    Clipboard m_clipboard;
     WindowZoom m_zoom;
 };
 
