@@ -1,5 +1,6 @@
 #include "app/program/datafile_access.h"
 
+#include "app/program/datafile_messages.h"
 #include "app/program/datafile_place.h"
 #include "app/program/state.h"
 #include "app/program/stored_participants.h"
@@ -11,14 +12,12 @@
 
 #include <cerrno>
 #include <chrono>
-#include <cstdio>
 #include <ctime>
 #include <fcntl.h>
 #include <functional>
 #include <optional>
 #include <string_view>
 #include <sys/stat.h>
-#include <system_error>
 #include <unistd.h>
 
 namespace {
@@ -201,132 +200,43 @@ int reloadLocked()
     return 0;
 }
 
-std::string_view writeReason(int code)
-{
-    switch (code) {
-    case ENOENT:
-    case ENOTDIR: return "Der Ordner der Datei existiert nicht.";
-    case EACCES:
-    case EPERM: return "Keine Berechtigung zum Schreiben.";
-    case EROFS: return "Der Datenträger ist schreibgeschützt.";
-    case ENOSPC: return "Auf dem Datenträger ist kein Platz mehr frei.";
-    case EDQUOT: return "Das Speicherkontingent ist erschöpft.";
-    case EISDIR: return "Unter diesem Namen steht ein Ordner.";
-    case EIO: return "Ein-/Ausgabefehler des Datenträgers.";
-    default: return {};
-    }
-}
-
-std::string reasonFor(const WriteOutcome& outcome)
-{
-    switch (outcome.Refusal) {
-    case WriteRefusal::DanglingLink:
-        return "Die Datei ist ein Verweis auf eine Datei, die es nicht gibt.";
-    case WriteRefusal::ReadOnlyFile:
-        return "Die Datei ist schreibgeschützt.";
-    case WriteRefusal::None:
-        break;
-    }
-    return saveErrorReason(outcome.Error);
-}
-
 SaveOutcome saveLocked()
 {
     ensureParticipantTable();
     if (g_copyFailed)
-        return { false, "Von der nicht ganz lesbaren Datendatei konnte keine Kopie angelegt werden." };
+        return { false, copyMissingReason() };
     std::optional<SaveLock> lock;
     if (g_shared) {
         lock.emplace(DataFilePath, kLockPatience);
         if (lock->state() == LockState::Busy)
-            return { false, "Eine andere Station speichert gerade (" + lock->holder() + ")." };
+            return { false, stationBusyReason(lock->holder()) };
         if (lock->state() == LockState::Held) {
             if (const int code = reloadLocked())
-                return { false, "Die Datei kann nicht gelesen werden: " + readErrorReason(code) };
+                return { false, unreadableFileReason(code) };
         } else {
             t_Log("saveDataFile", "No working lock any more: saved without merging.");
         }
     }
     const WriteOutcome outcome = writeTextFile(DataFilePath, d_DumpDatabase(true, true, false));
     if (outcome.Error != 0)
-        return { false, reasonFor(outcome) };
+        return { false, writeFailureReason(outcome) };
     g_unsaved.clear();
     g_seen = versionOf(DataFilePath);
     return { true, {} };
 }
 
-std::string permissionNotice(const std::string& what, const std::string& path)
+// The notice about who may read `path`; "" when only its owner may, or it cannot be looked at.
+std::string permissionNoticeOf(const std::string& what, const std::string& path)
 {
     struct stat info {};
-    if (::stat(path.empty() ? "." : path.c_str(), &info) != 0 || (info.st_mode & (S_IRGRP | S_IROTH)) == 0)
+    if (::stat(path.empty() ? "." : path.c_str(), &info) != 0)
         return {};
-    char mode[8] {};
-    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(info.st_mode & 07777));
-    return "Hinweis: Andere Benutzer können " + what + " lesen (Rechte " + mode + ").";
-}
-
-// Lines of at most 79 characters, broken at blanks, for the 80 columns of the screen.
-void addWrapped(const std::string& text, std::vector<std::string>& lines)
-{
-    constexpr std::int64_t kWidth = 79;
-    std::string rest = text;
-    while (t_Length(rest) > kWidth) {
-        const std::string head = t_Mid(rest, 1, kWidth + 1);
-        const auto blank = head.rfind(' ');
-        const std::size_t cut = blank == std::string::npos || blank == 0 ? t_Mid(rest, 1, kWidth).size() : blank;
-        lines.push_back(rest.substr(0, cut));
-        rest = rest.substr(cut + (blank == std::string::npos || blank == 0 ? 0 : 1));
-    }
-    lines.push_back(rest);
-}
-
-std::string count(std::int64_t n, const char* one, const char* many)
-{
-    return std::to_string(n) + " " + (n == 1 ? one : many);
-}
-
-void describeReport(const DataFileReport& report, std::vector<std::string>& lines)
-{
-    if (report.understood())
-        return;
-    std::vector<std::string> problems;
-    const LoadReport& load = report.Load;
-    if (load.UnreadableLines > 0)
-        problems.push_back(count(load.UnreadableLines, "unlesbare Zeile", "unlesbare Zeilen") + " (ab Zeile "
-                           + std::to_string(load.FirstUnreadableLine) + ")");
-    if (load.MissingTableLine)
-        problems.push_back("die Tabellenzeile fehlt");
-    if (load.ShortRecords > 0)
-        problems.push_back(count(load.ShortRecords, "unvollständiger Eintrag", "unvollständige Einträge"));
-    if (load.Latin1Values > 0)
-        problems.push_back(count(load.Latin1Values, "Text nicht in UTF-8", "Texte nicht in UTF-8")
-                           + " (als Latin-1 gelesen)");
-    if (report.NamelessRecords > 0)
-        problems.push_back(count(report.NamelessRecords, "Eintrag ohne Namen", "Einträge ohne Namen"));
-    if (report.BadAnswers > 0)
-        problems.push_back(count(report.BadAnswers, "Antwort", "Antworten") + " nicht aus 61 Ziffern");
-    std::string joined;
-    for (const std::string& problem : problems)
-        joined += (joined.empty() ? "" : ", ") + problem;
-    addWrapped("Achtung: Die Datendatei war nicht ganz lesbar: " + joined + ".", lines);
-    lines.push_back("Gelesen: " + count(load.Lines, "Zeile", "Zeilen") + ", "
-                    + count(load.Records, "Eintrag", "Einträge") + ".");
-    if (report.CopyFailed)
-        lines.push_back("Es konnte keine Kopie angelegt werden: die Datei wird nicht überschrieben.");
-    else
-        lines.push_back("Kopie der Datei, wie sie war: " + report.CopyPath);
+    return permissionNotice(what, static_cast<unsigned>(info.st_mode));
 }
 
 } // namespace
 
 std::vector<std::string> DataFileNotices;
-
-std::vector<std::string> describeLoad(const DataFileReport& report)
-{
-    std::vector<std::string> lines;
-    describeReport(report, lines);
-    return lines;
-}
 
 DataFileReport loadParticipantFile(const std::string& path)
 {
@@ -348,7 +258,6 @@ std::vector<Participant> currentParticipants()
 
 std::vector<std::string> openDataFile(const std::string& loadPath)
 {
-    std::vector<std::string> lines;
     const Presence presence = announcePresence(DataFilePath);
     {
         SaveLock lock(DataFilePath, std::chrono::seconds(2));
@@ -358,15 +267,11 @@ std::vector<std::string> openDataFile(const std::string& loadPath)
             removeStaleTemporaries(DataFilePath);
     }
     const DataFileReport report = loadParticipantFile(loadPath);
-    if (g_shared && presence.OthersPresent)
-        lines.push_back("Hinweis: Eine andere Station hat diese Datendatei ebenfalls geöffnet.");
-    if (!g_shared) {
-        lines.push_back("Achtung: Die Datendatei kann hier nicht gesperrt werden. Nur eine Station darf");
-        lines.push_back("mit ihr arbeiten; speichern zwei zugleich, gilt nur die letzte Speicherung.");
-    }
-    describeReport(report, lines);
-    for (const std::string& notice : { permissionNotice("die Datendatei", loadPath),
-                                       permissionNotice("den Ordner der Datendatei", t_PathDirectory(loadPath)) })
+    std::vector<std::string> lines = stationNotices(g_shared, presence.OthersPresent);
+    for (std::string& line : describeLoad(report))
+        lines.push_back(std::move(line));
+    for (const std::string& notice : { permissionNoticeOf("die Datendatei", loadPath),
+                                       permissionNoticeOf("den Ordner der Datendatei", t_PathDirectory(loadPath)) })
         if (!notice.empty())
             lines.push_back(notice);
     return lines;
@@ -461,9 +366,3 @@ std::int64_t participantCount()
     return d_RecordsInTable(ParticipantTable);
 }
 
-std::string saveErrorReason(std::int64_t code)
-{
-    if (const std::string_view reason = writeReason(static_cast<int>(code)); !reason.empty())
-        return std::string(reason);
-    return std::system_category().message(static_cast<int>(code)) + " (Fehler #" + std::to_string(code) + ")";
-}

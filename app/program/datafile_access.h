@@ -6,36 +6,19 @@
 // program ends while the program thread waits for a key. None of them waits for a key or the screen.
 #pragma once
 
+#include "app/program/datafile_messages.h"
 #include "app/program/matching.h"
-#include "store/datafile.h"
 
 #include <cstdint>
 #include <mutex>
 #include <string>
 #include <vector>
 
-// What a load of the data file found, for the operator.
-struct DataFileReport {
-    bool Found { false };
-    LoadReport Load;
-    std::int64_t NamelessRecords { 0 };
-    std::int64_t BadAnswers { 0 }; // answer strings that are not 61 digits
-    // Where the file was kept as it was, when it was not fully understood; "" when no copy was needed.
-    std::string CopyPath;
-    bool CopyFailed { false };
-
-    bool understood() const { return Load.understood() && NamelessRecords == 0 && BadAnswers == 0; }
-};
-
 // Creates the participant table when it is not there yet and reads the data file into it as the
 // program does at start: CR, CR LF and LF line ends, a byte-order mark, Latin-1 names. A file not
 // fully understood is copied first (next to it, date and time in the name, 0600). For the
 // evaluation from the command line too.
 DataFileReport loadParticipantFile(const std::string& path);
-
-// What the operator is told about that load (German lines of at most 79 characters); none when the
-// file was fully understood.
-std::vector<std::string> describeLoad(const DataFileReport& report);
 
 // The store's participants in record order.
 std::vector<Participant> currentParticipants();
@@ -87,5 +70,3 @@ std::string storeLayoutText();
 // Participants stored, for the entry prompt.
 std::int64_t participantCount();
 
-// Why a file could not be written, in German for the operator; rarer errors in the system's words.
-std::string saveErrorReason(std::int64_t code);

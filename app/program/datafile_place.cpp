@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
-#include <system_error>
 #include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -111,19 +110,4 @@ int dataFileReadError(const std::string& path)
     const bool folder = ::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode);
     ::close(fd);
     return folder ? EISDIR : 0;
-}
-
-std::string readErrorReason(int code)
-{
-    switch (code) {
-    case EACCES:
-    case EPERM:
-        return "Keine Berechtigung zum Lesen.";
-    case EISDIR:
-        return "Unter diesem Namen steht ein Ordner.";
-    case EIO:
-        return "Ein-/Ausgabefehler des Datenträgers.";
-    default:
-        return std::system_category().message(code) + " (Fehler #" + std::to_string(code) + ")";
-    }
 }

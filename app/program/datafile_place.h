@@ -36,5 +36,3 @@ std::string userDataFolder();
 // as an errno code; 0 when it is readable or simply missing.
 int dataFileReadError(const std::string& path);
 
-// The reason of a read error in German.
-std::string readErrorReason(int code);

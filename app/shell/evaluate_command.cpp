@@ -1,6 +1,7 @@
 #include "app/shell/evaluate_command.h"
 
 #include "app/program/datafile_access.h"
+#include "app/program/datafile_messages.h"
 #include "app/program/datafile_place.h"
 #include "app/program/entry.h"
 #include "app/program/export_file.h"

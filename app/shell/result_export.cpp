@@ -1,6 +1,6 @@
 #include "app/shell/result_export.h"
 
-#include "app/program/datafile_access.h"
+#include "app/program/datafile_messages.h"
 #include "app/program/evaluation.h"
 #include "app/program/export_file.h"
 #include "app/program/ranking.h"

@@ -1,0 +1,159 @@
+#include "app/program/datafile_messages.h"
+
+#include "toolbox/runtime/strings.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <string_view>
+#include <sys/stat.h>
+#include <system_error>
+
+namespace {
+
+std::string_view writeReason(int code)
+{
+    switch (code) {
+    case ENOENT:
+    case ENOTDIR: return "Der Ordner der Datei existiert nicht.";
+    case EACCES:
+    case EPERM: return "Keine Berechtigung zum Schreiben.";
+    case EROFS: return "Der Datenträger ist schreibgeschützt.";
+    case ENOSPC: return "Auf dem Datenträger ist kein Platz mehr frei.";
+    case EDQUOT: return "Das Speicherkontingent ist erschöpft.";
+    case EISDIR: return "Unter diesem Namen steht ein Ordner.";
+    case EIO: return "Ein-/Ausgabefehler des Datenträgers.";
+    default: return {};
+    }
+}
+
+// Lines of at most 79 characters, broken at blanks, for the 80 columns of the screen.
+void addWrapped(const std::string& text, std::vector<std::string>& lines)
+{
+    constexpr std::int64_t kWidth = 79;
+    std::string rest = text;
+    while (t_Length(rest) > kWidth) {
+        const std::string head = t_Mid(rest, 1, kWidth + 1);
+        const auto blank = head.rfind(' ');
+        const std::size_t cut = blank == std::string::npos || blank == 0 ? t_Mid(rest, 1, kWidth).size() : blank;
+        lines.push_back(rest.substr(0, cut));
+        rest = rest.substr(cut + (blank == std::string::npos || blank == 0 ? 0 : 1));
+    }
+    lines.push_back(rest);
+}
+
+std::string count(std::int64_t n, const char* one, const char* many)
+{
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+void describeReport(const DataFileReport& report, std::vector<std::string>& lines)
+{
+    if (report.understood())
+        return;
+    std::vector<std::string> problems;
+    const LoadReport& load = report.Load;
+    if (load.UnreadableLines > 0)
+        problems.push_back(count(load.UnreadableLines, "unlesbare Zeile", "unlesbare Zeilen") + " (ab Zeile "
+                           + std::to_string(load.FirstUnreadableLine) + ")");
+    if (load.MissingTableLine)
+        problems.push_back("die Tabellenzeile fehlt");
+    if (load.ShortRecords > 0)
+        problems.push_back(count(load.ShortRecords, "unvollständiger Eintrag", "unvollständige Einträge"));
+    if (load.Latin1Values > 0)
+        problems.push_back(count(load.Latin1Values, "Text nicht in UTF-8", "Texte nicht in UTF-8")
+                           + " (als Latin-1 gelesen)");
+    if (report.NamelessRecords > 0)
+        problems.push_back(count(report.NamelessRecords, "Eintrag ohne Namen", "Einträge ohne Namen"));
+    if (report.BadAnswers > 0)
+        problems.push_back(count(report.BadAnswers, "Antwort", "Antworten") + " nicht aus 61 Ziffern");
+    std::string joined;
+    for (const std::string& problem : problems)
+        joined += (joined.empty() ? "" : ", ") + problem;
+    addWrapped("Achtung: Die Datendatei war nicht ganz lesbar: " + joined + ".", lines);
+    lines.push_back("Gelesen: " + count(load.Lines, "Zeile", "Zeilen") + ", "
+                    + count(load.Records, "Eintrag", "Einträge") + ".");
+    if (report.CopyFailed)
+        lines.push_back("Es konnte keine Kopie angelegt werden: die Datei wird nicht überschrieben.");
+    else
+        lines.push_back("Kopie der Datei, wie sie war: " + report.CopyPath);
+}
+
+} // namespace
+
+std::vector<std::string> describeLoad(const DataFileReport& report)
+{
+    std::vector<std::string> lines;
+    describeReport(report, lines);
+    return lines;
+}
+
+std::vector<std::string> stationNotices(bool shared, bool othersPresent)
+{
+    std::vector<std::string> lines;
+    if (shared && othersPresent)
+        lines.push_back("Hinweis: Eine andere Station hat diese Datendatei ebenfalls geöffnet.");
+    if (!shared) {
+        lines.push_back("Achtung: Die Datendatei kann hier nicht gesperrt werden. Nur eine Station darf");
+        lines.push_back("mit ihr arbeiten; speichern zwei zugleich, gilt nur die letzte Speicherung.");
+    }
+    return lines;
+}
+
+std::string permissionNotice(const std::string& what, unsigned mode)
+{
+    if ((mode & (S_IRGRP | S_IROTH)) == 0)
+        return {};
+    char digits[8] {};
+    std::snprintf(digits, sizeof digits, "%04o", mode & 07777);
+    return "Hinweis: Andere Benutzer können " + what + " lesen (Rechte " + digits + ").";
+}
+
+std::string saveErrorReason(std::int64_t code)
+{
+    if (const std::string_view reason = writeReason(static_cast<int>(code)); !reason.empty())
+        return std::string(reason);
+    return std::system_category().message(static_cast<int>(code)) + " (Fehler #" + std::to_string(code) + ")";
+}
+
+std::string writeFailureReason(const WriteOutcome& outcome)
+{
+    switch (outcome.Refusal) {
+    case WriteRefusal::DanglingLink:
+        return "Die Datei ist ein Verweis auf eine Datei, die es nicht gibt.";
+    case WriteRefusal::ReadOnlyFile:
+        return "Die Datei ist schreibgeschützt.";
+    case WriteRefusal::None:
+        break;
+    }
+    return saveErrorReason(outcome.Error);
+}
+
+std::string readErrorReason(int code)
+{
+    switch (code) {
+    case EACCES:
+    case EPERM:
+        return "Keine Berechtigung zum Lesen.";
+    case EISDIR:
+        return "Unter diesem Namen steht ein Ordner.";
+    case EIO:
+        return "Ein-/Ausgabefehler des Datenträgers.";
+    default:
+        return std::system_category().message(code) + " (Fehler #" + std::to_string(code) + ")";
+    }
+}
+
+std::string copyMissingReason()
+{
+    return "Von der nicht ganz lesbaren Datendatei konnte keine Kopie angelegt werden.";
+}
+
+std::string stationBusyReason(const std::string& holder)
+{
+    return "Eine andere Station speichert gerade (" + holder + ").";
+}
+
+std::string unreadableFileReason(int code)
+{
+    return "Die Datei kann nicht gelesen werden: " + readErrorReason(code);
+}
