@@ -1,7 +1,7 @@
 #include "app/program/datafile_access.h"
 
+#include "app/program/datafile_copies.h"
 #include "app/program/datafile_messages.h"
-#include "app/program/datafile_place.h"
 #include "app/program/state.h"
 #include "app/program/stored_participants.h"
 #include "store/store.h"
@@ -12,7 +12,6 @@
 
 #include <cerrno>
 #include <chrono>
-#include <ctime>
 #include <fcntl.h>
 #include <functional>
 #include <optional>
@@ -68,51 +67,6 @@ bool answerDigits(const std::string& answers)
         if (c < '0' || c > '9')
             return false;
     return true;
-}
-
-// "Kennenlernen-Daten.txt" and "Kopie" give "Kennenlernen-Daten-Kopie-2026-12-18-184012.txt".
-std::string datedName(const std::string& path, const std::string& label, int attempt)
-{
-    const std::string name = t_PathFileName(path);
-    const auto dot = name.rfind('.');
-    const std::string stem = dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
-    const std::string extension = dot == std::string::npos || dot == 0 ? std::string() : name.substr(dot);
-    const std::time_t now = std::time(nullptr);
-    std::tm local {};
-    ::localtime_r(&now, &local);
-    char stamp[32] {};
-    std::strftime(stamp, sizeof stamp, "%Y-%m-%d-%H%M%S", &local);
-    return stem + "-" + label + "-" + stamp + (attempt > 0 ? "-" + std::to_string(attempt) : std::string()) + extension;
-}
-
-// A new file 0600 in `folder` named after `path`, the label and the time; "" when it cannot be made.
-std::string writeDatedCopy(const std::string& folder, const std::string& path, const std::string& label,
-                           const Bytes& bytes)
-{
-    for (int attempt = 0; attempt < 10; ++attempt) {
-        const std::string copy = folder + datedName(path, label, attempt);
-        const int code = writeNewFile(copy, bytes);
-        if (code == 0)
-            return copy;
-        if (code != EEXIST)
-            break;
-    }
-    return {};
-}
-
-// Next to the file where its folder takes it, else in the user's data folder.
-std::string keepCopy(const std::string& path, const Bytes& bytes)
-{
-    for (const std::string& folder : { t_PathDirectory(path), userDataFolder() }) {
-        if (folder.empty() && !t_PathDirectory(path).empty())
-            continue;
-        if (std::string copy = writeDatedCopy(folder, path, "Kopie", bytes); !copy.empty()) {
-            t_Log("keepCopy", "File not fully understood, kept as " + copy);
-            return copy;
-        }
-    }
-    t_Log("keepCopy", "No copy could be written of " + path);
-    return {};
 }
 
 // The records of the table read with the program's eyes: a name, and an answer of 61 digits.
@@ -346,9 +300,7 @@ std::string writeEmergencyCopy()
 {
     std::scoped_lock lock(g_store);
     const std::string dump = d_DumpDatabase(true, true, false);
-    const Bytes bytes(dump.begin(), dump.end());
-    const std::string folder = userDataFolder();
-    const std::string path = folder.empty() ? std::string() : writeDatedCopy(folder, DataFileName, "Notfall", bytes);
+    const std::string path = writeEmergencyFile(Bytes(dump.begin(), dump.end()));
     t_Log("writeEmergencyCopy", path.empty() ? std::string("No emergency copy could be written.")
                                              : "Unsaved participants written to " + path);
     return path;

@@ -1,6 +1,7 @@
 // The data file as the program reads and writes it, and as several entry stations share it: the
 // tolerant load with its report, a copy of a file that was not fully understood, the merge under
-// the save lock on every save, and the participants entered here that are not saved yet.
+// the save lock on every save, and the participants entered here that are not saved yet. What the
+// operator is told is in datafile_messages.h, the copies are written by datafile_copies.h.
 //
 // Every function takes the store's lock itself, so the user-interface thread may save before the
 // program ends while the program thread waits for a key. None of them waits for a key or the screen.

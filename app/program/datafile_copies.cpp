@@ -1,0 +1,63 @@
+#include "app/program/datafile_copies.h"
+
+#include "app/program/datafile_place.h"
+#include "app/program/state.h"
+#include "toolbox/runtime/files.h"
+#include "toolbox/runtime/log.h"
+
+#include <cerrno>
+#include <ctime>
+
+namespace {
+
+// "Kennenlernen-Daten.txt" and "Kopie" give "Kennenlernen-Daten-Kopie-2026-12-18-184012.txt".
+std::string datedName(const std::string& path, const std::string& label, int attempt)
+{
+    const std::string name = t_PathFileName(path);
+    const auto dot = name.rfind('.');
+    const std::string stem = dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+    const std::string extension = dot == std::string::npos || dot == 0 ? std::string() : name.substr(dot);
+    const std::time_t now = std::time(nullptr);
+    std::tm local {};
+    ::localtime_r(&now, &local);
+    char stamp[32] {};
+    std::strftime(stamp, sizeof stamp, "%Y-%m-%d-%H%M%S", &local);
+    return stem + "-" + label + "-" + stamp + (attempt > 0 ? "-" + std::to_string(attempt) : std::string()) + extension;
+}
+
+// A new file 0600 in `folder` named after `path`, the label and the time; "" when it cannot be made.
+std::string writeDatedCopy(const std::string& folder, const std::string& path, const std::string& label,
+                           const Bytes& bytes)
+{
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        const std::string copy = folder + datedName(path, label, attempt);
+        const int code = writeNewFile(copy, bytes);
+        if (code == 0)
+            return copy;
+        if (code != EEXIST)
+            break;
+    }
+    return {};
+}
+
+} // namespace
+
+std::string keepCopy(const std::string& path, const Bytes& bytes)
+{
+    for (const std::string& folder : { t_PathDirectory(path), userDataFolder() }) {
+        if (folder.empty() && !t_PathDirectory(path).empty())
+            continue;
+        if (std::string copy = writeDatedCopy(folder, path, "Kopie", bytes); !copy.empty()) {
+            t_Log("keepCopy", "File not fully understood, kept as " + copy);
+            return copy;
+        }
+    }
+    t_Log("keepCopy", "No copy could be written of " + path);
+    return {};
+}
+
+std::string writeEmergencyFile(const Bytes& bytes)
+{
+    const std::string folder = userDataFolder();
+    return folder.empty() ? std::string() : writeDatedCopy(folder, DataFileName, "Notfall", bytes);
+}
