@@ -6,10 +6,7 @@
 
 #include <QApplication>
 #include <QEvent>
-#include <QFileDialog>
 #include <QFontDatabase>
-#include <QGridLayout>
-#include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -48,33 +45,6 @@ void showNow(QWidget& window)
     window.show();
     if (hidden)
         QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateLater);
-}
-
-QStringList patternsFor(const std::vector<std::string>& types)
-{
-    QStringList patterns;
-    for (const auto& type : types)
-        if (!type.empty())
-            patterns << QStringLiteral("*.") + qs(type);
-    return patterns;
-}
-
-void addMessage(QFileDialog& dialog, const std::string& message)
-{
-    if (message.empty())
-        return;
-    auto* grid = qobject_cast<QGridLayout*>(dialog.layout());
-    if (!grid)
-        return;
-    auto* label = new QLabel(qs(message), &dialog);
-    label->setWordWrap(true);
-    grid->addWidget(label, grid->rowCount(), 0, 1, grid->columnCount());
-}
-
-// The path exactly as the file system has it: a normalised spelling might name no file on Linux.
-std::string chosenPath(const QString& path)
-{
-    return path.toStdString();
 }
 
 } // namespace
@@ -574,55 +544,14 @@ std::vector<std::string> QtBackend::openDialog(const std::string& title, const s
                                                const std::vector<std::string>& types, bool multiple,
                                                bool files, bool folders, const std::string& buttonText)
 {
-    return ui([&] {
-        QFileDialog dialog(QApplication::activeWindow());
-        dialog.setOption(QFileDialog::DontUseNativeDialog);
-        dialog.setAcceptMode(QFileDialog::AcceptOpen);
-        if (folders && !files)
-            dialog.setFileMode(QFileDialog::Directory);
-        else
-            dialog.setFileMode(multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
-        dialog.setWindowTitle(qs(title));
-        dialog.setLabelText(QFileDialog::Accept, qs(buttonText));
-        const QStringList patterns = patternsFor(types);
-        if (!patterns.isEmpty())
-            dialog.setNameFilter(patterns.join(QLatin1Char(' ')));
-        addMessage(dialog, message);
-        std::vector<std::string> paths;
-        if (dialog.exec() == QDialog::Accepted)
-            for (const QString& path : dialog.selectedFiles())
-                paths.push_back(chosenPath(path));
-        return paths;
-    });
+    return ui([&] { return m_dialogs.open(title, message, types, multiple, files, folders, buttonText); });
 }
 
 std::string QtBackend::saveDialog(const std::string& proposedName, const std::string& title,
                                   const std::string& message, const std::vector<std::string>& types,
                                   const std::string& buttonText, const std::string& nameLabel)
 {
-    return ui([&] {
-        QFileDialog dialog(QApplication::activeWindow());
-        dialog.setOption(QFileDialog::DontUseNativeDialog);
-        dialog.setAcceptMode(QFileDialog::AcceptSave);
-        dialog.setFileMode(QFileDialog::AnyFile);
-        dialog.setWindowTitle(qs(title));
-        dialog.setLabelText(QFileDialog::Accept, qs(buttonText));
-        dialog.setLabelText(QFileDialog::FileName, qs(nameLabel));
-        // The listed types come first, but any other type may be chosen as well.
-        QStringList filters;
-        const QStringList patterns = patternsFor(types);
-        if (!patterns.isEmpty()) {
-            filters << patterns.join(QLatin1Char(' '));
-            dialog.setDefaultSuffix(qs(types.front()));
-        }
-        filters << QStringLiteral("*");
-        dialog.setNameFilters(filters);
-        dialog.selectFile(qs(proposedName));
-        addMessage(dialog, message);
-        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-            return std::string {};
-        return chosenPath(dialog.selectedFiles().front());
-    });
+    return ui([&] { return m_dialogs.save(proposedName, title, message, types, buttonText, nameLabel); });
 }
 
 bool QtBackend::namedSoundAvailable(const std::string& name)

@@ -5,6 +5,7 @@
 #include "platform/platform.h"
 #include "platform/qt/beep.h"
 #include "platform/qt/clipboard.h"
+#include "platform/qt/file_dialogs.h"
 #include "platform/qt/window_zoom.h"
 
 #include <QObject>
@@ -159,6 +160,7 @@ private:
     int m_lastMain { 255 };
     Beep m_beep;
     Clipboard m_clipboard;
+    FileDialogs m_dialogs;
     WindowZoom m_zoom;
 };
 
