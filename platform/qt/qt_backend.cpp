@@ -8,7 +8,6 @@
 #include <QEvent>
 #include <QFontDatabase>
 #include <QMainWindow>
-#include <QMenu>
 #include <QMenuBar>
 #include <QMetaObject>
 #include <QMouseEvent>
@@ -27,13 +26,6 @@ namespace {
 QString qs(const std::string& text)
 {
     return QString::fromStdString(text);
-}
-
-std::string plainTitle(const QString& title)
-{
-    QString plain = title;
-    plain.remove(QLatin1Char('&'));
-    return plain.toStdString();
 }
 
 // Shows a window at once with what its widgets asked for while being shown: Qt queues their
@@ -108,9 +100,7 @@ void QtBackend::registerTextView(int window, QPlainTextEdit* textView, QWidget* 
 
 void QtBackend::registerMenus(std::vector<QMenu*> menus)
 {
-    m_menus.clear();
-    for (QMenu* menu : menus)
-        m_menus.emplace_back(menu);
+    m_menus.setMenus(menus);
 }
 
 void QtBackend::forgetInterface()
@@ -127,7 +117,7 @@ void QtBackend::forgetInterface()
         s = Slot {};
     }
     m_zoom.forget();
-    m_menus.clear();
+    m_menus.forget();
 }
 
 void QtBackend::setCloseHandler(std::function<bool(int)> handler)
@@ -574,51 +564,24 @@ void QtBackend::systemBeep()
     ui([] { QApplication::beep(); });
 }
 
-QMenu* QtBackend::findMenu(const std::string& title) const
-{
-    for (const auto& menu : m_menus)
-        if (menu && plainTitle(menu->title()) == title)
-            return menu.data();
-    return nullptr;
-}
-
 bool QtBackend::menuExists(const std::string& menuTitle)
 {
-    return ui([&] { return findMenu(menuTitle) != nullptr; });
+    return ui([&] { return m_menus.exists(menuTitle); });
 }
 
 std::vector<std::string> QtBackend::menuItemTitles(const std::string& menuTitle)
 {
-    return ui([&] {
-        std::vector<std::string> titles;
-        if (QMenu* menu = findMenu(menuTitle))
-            for (QAction* action : menu->actions())
-                titles.push_back(plainTitle(action->text()));
-        return titles;
-    });
+    return ui([&] { return m_menus.itemTitles(menuTitle); });
 }
 
 void QtBackend::removeMenuItem(const std::string& menuTitle, int index)
 {
-    ui([&] {
-        QMenu* menu = findMenu(menuTitle);
-        if (!menu)
-            return;
-        const auto actions = menu->actions();
-        if (index >= 0 && index < actions.size())
-            menu->removeAction(actions[index]);
-    });
+    ui([&] { m_menus.removeItem(menuTitle, index); });
 }
 
 std::vector<std::int64_t> QtBackend::menuItemTags(const std::string& menuTitle)
 {
-    return ui([&] {
-        std::vector<std::int64_t> tags;
-        if (QMenu* menu = findMenu(menuTitle))
-            for (QAction* action : menu->actions())
-                tags.push_back(action->property("tag").toLongLong());
-        return tags;
-    });
+    return ui([&] { return m_menus.itemTags(menuTitle); });
 }
 
 int QtBackend::mainWindowNumber()

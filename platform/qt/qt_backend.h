@@ -6,6 +6,7 @@
 #include "platform/qt/beep.h"
 #include "platform/qt/clipboard.h"
 #include "platform/qt/file_dialogs.h"
+#include "platform/qt/menus.h"
 #include "platform/qt/window_zoom.h"
 
 #include <QObject>
@@ -147,12 +148,10 @@ private:
     // Runs `work` on the UI thread, waiting, and hands its result back.
     template <typename F>
     auto ui(F&& work) -> std::invoke_result_t<F&>;
-    QMenu* findMenu(const std::string& title) const;
     // Lays window n's view out in its content area at the window's zoom.
     void placeView(int window);
 
     std::array<Slot, 13> m_slots;
-    std::vector<QPointer<QMenu>> m_menus;
     std::unique_ptr<ViewClient> m_client;
     std::function<bool(int)> m_closeHandler;
     std::function<void(int)> m_resizeHandler;
@@ -161,6 +160,7 @@ private:
     Beep m_beep;
     Clipboard m_clipboard;
     FileDialogs m_dialogs;
+    Menus m_menus;
     WindowZoom m_zoom;
 };
 
