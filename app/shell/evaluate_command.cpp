@@ -4,10 +4,10 @@
 #include "app/program/datafile_messages.h"
 #include "app/program/datafile_place.h"
 #include "app/program/entry.h"
-#include "app/program/export_file.h"
 #include "app/program/program.h"
 #include "app/program/state.h"
 #include "app/shell/result_export.h"
+#include "toolbox/runtime/files.h"
 #include "toolbox/runtime/log.h"
 
 #include <QGuiApplication>

@@ -2,10 +2,10 @@
 
 #include "app/program/datafile_messages.h"
 #include "app/program/evaluation.h"
-#include "app/program/export_file.h"
 #include "app/program/ranking.h"
 #include "app/program/stored_participants.h"
 #include "app/shell/match_cards.h"
+#include "toolbox/runtime/files.h"
 
 #include <QApplication>
 #include <QDir>

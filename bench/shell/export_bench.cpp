@@ -1,9 +1,9 @@
 // What the organiser waits for after choosing an export: the ranking, the CSV table and the match
 // cards as PDF, each written to a file as the menu and the command line write it.
-#include "app/program/export_file.h"
 #include "app/program/ranking.h"
 #include "app/shell/result_export.h"
 #include "bench/program/generated_participants.h"
+#include "toolbox/runtime/files.h"
 
 #include <QGuiApplication>
 

@@ -1,13 +1,13 @@
 // The ranked result and its CSV: the same scores and exclusions as the evaluation, sorted per
 // participant, with ranks, mutual pairs and the star; and the private export file.
 #include "app/program/evaluation.h"
-#include "app/program/export_file.h"
 #include "app/program/ranking.h"
 #include "app/program/state.h"
 #include "app/program/stored_participants.h"
 #include "tests/program/program_window.h"
 #include "tests/program/stored_file.h"
 #include "tests/program/three_participants.h"
+#include "toolbox/runtime/files.h"
 
 #include <gtest/gtest.h>
 

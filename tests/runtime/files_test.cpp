@@ -399,6 +399,34 @@ TEST_F(FileWays, ADanglingLinkAndAReadOnlyFileAreReportedNotReplaced)
     EXPECT_EQ(info(link).st_mode & 07777, 0400u);
 }
 
+// An export is the owner's alone: where the data file's way keeps what the file was, the private
+// way replaces it with a file of mode 0600, and leaves the telling to its caller.
+TEST_F(FileWays, APrivateFileReplacesWhatTheDataFileWouldKeep)
+{
+    const std::string linked = path("auswertung.csv");
+    write(linked, "alt und lang\r");
+    ASSERT_EQ(::chmod(linked.c_str(), 0644), 0);
+    fs::create_hard_link(linked, path("zweiter-name.csv"));
+    const std::string readOnly = path("schreibgeschuetzt.csv");
+    write(readOnly, "alt\r");
+    ASSERT_EQ(::chmod(readOnly.c_str(), 0444), 0);
+
+    LogCapture log;
+    for (const std::string& file : { linked, readOnly }) {
+        const WriteOutcome outcome = writeFile(file, "neu\r", WriteMode::Private);
+        EXPECT_EQ(outcome.Error, 0) << file;
+        EXPECT_EQ(outcome.Way, WriteWay::Replaced) << file;
+        EXPECT_EQ(outcome.Refusal, WriteRefusal::None) << file;
+        EXPECT_EQ(contents(file), "neu\r") << file;
+        EXPECT_EQ(info(file).st_mode & 07777, 0600u) << file;
+        EXPECT_EQ(info(file).st_nlink, 1u) << file;
+    }
+    EXPECT_EQ(contents(path("zweiter-name.csv")), "alt und lang\r");
+    EXPECT_EQ(writeFile(path("fehlt/x.csv"), "x", WriteMode::Private).Error, ENOENT);
+    EXPECT_EQ(log.text(), "");
+    EXPECT_EQ(entries(), 3u);
+}
+
 TEST_F(FileWays, AReadOnlyMountAndAFullDiskFailAndKeepTheOldFile)
 {
     if (!scratch::isRoot())

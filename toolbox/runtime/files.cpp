@@ -44,21 +44,6 @@ void logFailure(int code, const char* detail = nullptr)
     t_Log("setstringtofile", message);
 }
 
-bool writeAll(int fd, const char* data, std::size_t size)
-{
-    std::size_t done = 0;
-    while (done < size) {
-        const ssize_t wrote = ::write(fd, data + done, size - done);
-        if (wrote < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        done += static_cast<std::size_t>(wrote);
-    }
-    return true;
-}
-
 std::string temporaryPrefix(const std::string& target)
 {
     return t_PathDirectory(target) + "." + t_PathFileName(target) + ".";
@@ -74,11 +59,14 @@ void flushFolder(const std::string& folder)
 }
 
 // Why an existing file must be written in place rather than replaced; nullptr when a replace keeps
-// everything the file is.
-const char* directReason(const struct stat& info)
+// everything the file is (or, for a private file, everything it should be).
+const char* directReason(const struct stat& info, WriteMode mode)
 {
     if (!S_ISREG(info.st_mode))
         return "not a regular file";
+    // A private file is the owner's alone afterwards: its links and its owner need not be kept.
+    if (mode == WriteMode::Private)
+        return nullptr;
     if (info.st_nlink > 1)
         return "several hard links";
     // Only root can give the replacement the old owner back.
@@ -90,20 +78,21 @@ const char* directReason(const struct stat& info)
 // Into the file itself: written from the start, cut to the new length, flushed. No O_CREAT, so a
 // protected sticky folder lets us open another user's file, and no O_TRUNC, so a failure half way
 // leaves the old text's tail rather than nothing.
-int writeInPlace(const std::string& target, const std::string& text, bool regular)
+int writeInPlace(const std::string& target, std::string_view text, bool regular, WriteMode mode)
 {
-    // Non-blocking open: a pipe without a reader fails instead of hanging the program.
-    const int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    // Non-blocking open: a pipe without a reader fails instead of hanging the program. An export
+    // named on the command line may be a pipe whose reader comes later, so it waits for it.
+    const int nonBlocking = mode == WriteMode::Private ? 0 : O_NONBLOCK;
+    const int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | nonBlocking);
     if (fd < 0)
         return errno;
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    int code = 0;
-    if (!writeAll(fd, text.data(), text.size()))
-        code = errno;
-    else if (regular && ::ftruncate(fd, static_cast<off_t>(text.size())) != 0)
+    if (nonBlocking != 0)
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    int code = writeAllBytes(fd, text);
+    if (code == 0 && regular && ::ftruncate(fd, static_cast<off_t>(text.size())) != 0)
         code = errno;
     // A device may have nothing to flush (EINVAL); a regular file must be on the disk.
-    else if (::fsync(fd) != 0 && (regular || (errno != EINVAL && errno != EROFS && errno != ENOTSUP)))
+    else if (code == 0 && ::fsync(fd) != 0 && (regular || (errno != EINVAL && errno != EROFS && errno != ENOTSUP)))
         code = errno;
     if (::close(fd) != 0 && code == 0)
         code = errno;
@@ -114,7 +103,7 @@ enum class ReplaceResult { Done, Failed, FolderRefuses, RenameRefused };
 
 // Temporary file 0600 beside the target, flushed, given the final owner and mode just before the
 // rename, so a kill at any moment leaves the old file whole and no readable copy lying about.
-ReplaceResult replaceAtomically(const std::string& target, const std::string& text, const struct stat* existing,
+ReplaceResult replaceAtomically(const std::string& target, std::string_view text, const struct stat* existing,
                                 int& code)
 {
     std::string temporary = temporaryPrefix(target) + std::string(kTemporaryTail, 'X');
@@ -130,7 +119,9 @@ ReplaceResult replaceAtomically(const std::string& target, const std::string& te
         code = error;
         return ReplaceResult::Failed;
     };
-    if (!writeAll(fd, text.data(), text.size()) || ::fsync(fd) != 0)
+    if (const int error = writeAllBytes(fd, text))
+        return fail(error);
+    if (::fsync(fd) != 0)
         return fail(errno);
     if (existing) {
         // Ownership is kept where we may give it away; failing that is no failure of the write.
@@ -174,11 +165,28 @@ bool heldOpen(const std::string& path)
 
 } // namespace
 
-WriteOutcome writeTextFile(const std::string& path, const std::string& text)
+int writeAllBytes(int fd, std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        const ssize_t wrote = ::write(fd, bytes.data(), bytes.size());
+        if (wrote < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(wrote));
+    }
+    return 0;
+}
+
+WriteOutcome writeFile(const std::string& path, std::string_view text, WriteMode mode)
 {
     WriteOutcome outcome;
+    // A private file's caller tells the user itself what went wrong.
+    const bool logged = mode == WriteMode::Keep;
     auto failed = [&](int code, const char* detail = nullptr) {
-        logFailure(code, detail);
+        if (logged)
+            logFailure(code, detail);
         outcome.Error = code;
         return outcome;
     };
@@ -201,23 +209,26 @@ WriteOutcome writeTextFile(const std::string& path, const std::string& text)
     const bool exists = ::stat(target.c_str(), &info) == 0;
     if (exists && S_ISDIR(info.st_mode))
         return failed(EISDIR);
-    if (exists && S_ISREG(info.st_mode) && (info.st_mode & S_IWUSR) == 0) {
+    if (mode == WriteMode::Keep && exists && S_ISREG(info.st_mode) && (info.st_mode & S_IWUSR) == 0) {
         // Somebody made the file read-only on purpose; root must not quietly write it anyway.
         outcome.Refusal = WriteRefusal::ReadOnlyFile;
         return failed(EACCES, "read-only file");
     }
 
-    const char* reason = exists ? directReason(info) : nullptr;
+    const char* reason = exists ? directReason(info, mode) : nullptr;
     if (!reason) {
         int code = 0;
-        switch (replaceAtomically(target, text, exists ? &info : nullptr, code)) {
+        // A private file gets the temporary file's 0600 and owner, not the old file's.
+        const struct stat* kept = exists && mode == WriteMode::Keep ? &info : nullptr;
+        switch (replaceAtomically(target, text, kept, code)) {
         case ReplaceResult::Done:
-            t_Log("setstringtofile", "Replaced " + target);
+            if (logged)
+                t_Log("setstringtofile", "Replaced " + target);
             return outcome;
         case ReplaceResult::Failed:
             return failed(code);
         case ReplaceResult::FolderRefuses:
-            if (!exists)
+            if (!kept)
                 return failed(code);
             reason = "folder refuses new files";
             break;
@@ -227,10 +238,21 @@ WriteOutcome writeTextFile(const std::string& path, const std::string& text)
         }
     }
     outcome.Way = WriteWay::Direct;
-    if (const int code = writeInPlace(target, text, S_ISREG(info.st_mode)))
+    if (const int code = writeInPlace(target, text, S_ISREG(info.st_mode), mode))
         return failed(code);
-    t_Log("setstringtofile", std::string("Written directly (") + reason + ") " + target);
+    if (logged)
+        t_Log("setstringtofile", std::string("Written directly (") + reason + ") " + target);
     return outcome;
+}
+
+WriteOutcome writeTextFile(const std::string& path, const std::string& text)
+{
+    return writeFile(path, text, WriteMode::Keep);
+}
+
+int writePrivateFile(const std::string& path, std::string_view bytes)
+{
+    return writeFile(path, bytes, WriteMode::Private).Error;
 }
 
 std::int64_t setstringtofile(const std::string& path, const std::string& text)
@@ -268,8 +290,8 @@ int writeNewFile(const std::string& path, const Bytes& bytes)
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0)
         return errno;
-    int code = 0;
-    if (!writeAll(fd, reinterpret_cast<const char*>(bytes.data()), bytes.size()) || ::fsync(fd) != 0)
+    int code = writeAllBytes(fd, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    if (code == 0 && ::fsync(fd) != 0)
         code = errno;
     if (::close(fd) != 0 && code == 0)
         code = errno;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // Button texts of the open dialog; a program may change them.
@@ -33,13 +34,35 @@ struct WriteOutcome {
     WriteRefusal Refusal { WriteRefusal::None };
 };
 
-// Replaces the file's content with `text`. A regular file in a folder that takes new files is
-// replaced atomically (temporary file 0600, flushed, the final mode given just before the rename),
-// so a failed write leaves the old content. A device, a file with several hard links, another
-// user's file, a file in a folder that refuses new files and another user's file in a sticky folder
-// are written directly and flushed, as a replace would break them. An existing file keeps its owner
-// and mode, a new one is 0600. Logs which way was taken.
+// What a write keeps of the file it replaces.
+enum class WriteMode {
+    // The data file: an existing file keeps its owner and mode, and is written directly where a
+    // replace would break it; a dangling link and a read-only file are refused. Logged.
+    Keep,
+    // An export of personal data: the file is the owner's alone afterwards, mode 0600, whatever was
+    // there. Every regular file is replaced; only what is not one (a device, a pipe, which the open
+    // waits for) is written into. Not logged: the caller tells the user.
+    Private,
+};
+
+// Replaces the file's content with `text`, the one way files are written. A regular file in a
+// folder that takes new files is replaced atomically (temporary file 0600 in the same folder,
+// flushed, the final mode given just before the rename, the folder flushed after it), so a failed
+// write leaves the old content. A symbolic link is followed; a folder is refused (EISDIR). For
+// Keep, a device, a file with several hard links, another user's file, a file in a folder that
+// refuses new files and another user's file in a sticky folder are written directly and flushed, as
+// a replace would break them; an existing file keeps its owner and mode, a new one is 0600, and the
+// way taken is logged.
+WriteOutcome writeFile(const std::string& path, std::string_view text, WriteMode mode);
+
+// writeFile(path, text, WriteMode::Keep).
 WriteOutcome writeTextFile(const std::string& path, const std::string& text);
+
+// writeFile(path, bytes, WriteMode::Private)'s errno code, 0 on success.
+int writePrivateFile(const std::string& path, std::string_view bytes);
+
+// Writes all bytes to the descriptor, going on after interruptions. Returns 0 or the errno code.
+int writeAllBytes(int fd, std::string_view bytes);
 
 // writeTextFile's errno code, 0 on success; a failure is logged as "setstringtofile: Error #" and
 // its description.
