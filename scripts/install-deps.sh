@@ -21,6 +21,7 @@ test_packages=(
   clang libclang-rt-14-dev
   xvfb xauth xdotool xclip x11-xkb-utils x11-utils x11-xserver-utils imagemagick
   poppler-utils python3
+  libfuse3-dev fuse3
   libxcb1-dev
   xterm libx11-dev libxtst-dev libxext-dev
   "${package_packages[@]}"

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -11,9 +12,12 @@
 #include <functional>
 #include <grp.h>
 #include <memory>
+#include <fstream>
 #include <string>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace scratch {
@@ -102,5 +106,82 @@ inline std::unique_ptr<Mount> readOnlyView(const std::string& source, const std:
         view->unmount();
     return view;
 }
+
+#ifdef KL_FAULTFS
+// A FUSE file system over a backing folder that fails reads or writes on demand (kl-faultfs):
+// the real path of a disk that breaks, a share that goes away. `mounted` is false where FUSE is
+// not available (no /dev/fuse, no right to mount).
+struct FaultyDisk {
+    std::string backing;
+    std::string where;
+    std::string control;
+    pid_t server { -1 };
+    bool mounted { false };
+
+    FaultyDisk(const std::string& backingFolder, const std::string& mountPoint)
+        : backing(backingFolder), where(mountPoint), control(backingFolder + ".faults")
+    {
+        std::filesystem::create_directories(backing);
+        std::filesystem::create_directories(where);
+        heal();
+        struct stat before {};
+        ::stat(where.c_str(), &before);
+        std::fflush(nullptr);
+        server = ::fork();
+        if (server == 0) {
+            ::execl(KL_FAULTFS, KL_FAULTFS, backing.c_str(), where.c_str(), control.c_str(), nullptr);
+            ::_exit(127);
+        }
+        // Mounted once the mount point is another device.
+        for (int i = 0; i < 500 && !mounted; ++i) {
+            struct stat now {};
+            if (::stat(where.c_str(), &now) == 0 && now.st_dev != before.st_dev)
+                mounted = true;
+            else if (int status = 0; ::waitpid(server, &status, WNOHANG) == server) {
+                server = -1;
+                break;
+            } else
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+    ~FaultyDisk() { unmount(); }
+    FaultyDisk(const FaultyDisk&) = delete;
+    FaultyDisk& operator=(const FaultyDisk&) = delete;
+
+    // Every read of a file's content (of `file` only, when named) fails with `code` from now on.
+    void failReads(int code, const std::string& file = {}) { set("read " + std::to_string(code), file); }
+    void failWrites(int code, const std::string& file = {}) { set("write " + std::to_string(code), file); }
+    void heal() { std::ofstream(control, std::ios::trunc).flush(); }
+    std::string file(const std::string& name) const { return where + "/" + name; }
+
+    void unmount()
+    {
+        if (mounted)
+            ::umount2(where.c_str(), MNT_DETACH);
+        mounted = false;
+        if (server > 0) {
+            int status = 0;
+            for (int i = 0; i < 200 && ::waitpid(server, &status, WNOHANG) == 0; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            if (::waitpid(server, &status, WNOHANG) == 0) {
+                ::kill(server, SIGKILL);
+                ::waitpid(server, &status, 0);
+            }
+        }
+        server = -1;
+        std::error_code error;
+        std::filesystem::remove(control, error);
+    }
+
+private:
+    void set(const std::string& fault, const std::string& file)
+    {
+        std::ofstream out(control, std::ios::trunc);
+        out << fault << "\n";
+        if (!file.empty())
+            out << "file " << file << "\n";
+    }
+};
+#endif
 
 } // namespace scratch
