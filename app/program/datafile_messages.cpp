@@ -122,10 +122,35 @@ std::string writeFailureReason(const WriteOutcome& outcome)
         return "Die Datei ist ein Verweis auf eine Datei, die es nicht gibt.";
     case WriteRefusal::ReadOnlyFile:
         return "Die Datei ist schreibgeschützt.";
+    case WriteRefusal::ForeignLink:
+    case WriteRefusal::ForeignFile:
+    case WriteRefusal::NotAFile:
+        return refusalReason(outcome.Refusal, outcome.Owner);
     case WriteRefusal::None:
         break;
     }
     return saveErrorReason(outcome.Error);
+}
+
+std::string refusalReason(FileRefusal refusal, uid_t owner)
+{
+    switch (refusal) {
+    case FileRefusal::ForeignLink:
+        return "Die Datei ist ein Verweis des Benutzers " + userLabel(owner)
+            + " in einem Ordner, in den andere schreiben dürfen; ihm wird nicht gefolgt.";
+    case FileRefusal::ForeignFile:
+        return "Die Datei gehört dem Benutzer " + userLabel(owner)
+            + " und liegt in einem Ordner, in den andere schreiben dürfen; sie wird nicht beschrieben.";
+    case FileRefusal::NotAFile:
+        return "Unter diesem Namen steht keine gewöhnliche Datei (etwa eine Pipe).";
+    case FileRefusal::DanglingLink:
+        return "Die Datei ist ein Verweis auf eine Datei, die es nicht gibt.";
+    case FileRefusal::ReadOnlyFile:
+        return "Die Datei ist schreibgeschützt.";
+    case FileRefusal::None:
+        break;
+    }
+    return {};
 }
 
 std::string readErrorReason(int code)
@@ -138,6 +163,8 @@ std::string readErrorReason(int code)
         return "Unter diesem Namen steht ein Ordner.";
     case EIO:
         return "Ein-/Ausgabefehler des Datenträgers.";
+    case ENXIO:
+        return "Unter diesem Namen steht keine gewöhnliche Datei (etwa eine Pipe).";
     default:
         return std::system_category().message(code) + " (Fehler #" + std::to_string(code) + ")";
     }

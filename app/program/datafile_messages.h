@@ -39,6 +39,10 @@ std::string saveErrorReason(std::int64_t code);
 // Why a write of the data file failed: a refusal of the writer, else saveErrorReason.
 std::string writeFailureReason(const WriteOutcome& outcome);
 
+// Why a file was refused (a link or file of another user in a shared folder, a FIFO …), in German,
+// naming the owner; "" for FileRefusal::None.
+std::string refusalReason(FileRefusal refusal, uid_t owner);
+
 // The reason of a read error in German.
 std::string readErrorReason(int code);
 

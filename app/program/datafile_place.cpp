@@ -3,6 +3,7 @@
 #include "app/program/program.h"
 #include "app/program/state.h"
 #include "platform/platform.h"
+#include "toolbox/runtime/files.h"
 #include "toolbox/runtime/strings.h"
 
 #include <cerrno>
@@ -103,11 +104,6 @@ void setDataFileOverride(const std::string& path)
 
 int dataFileReadError(const std::string& path)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return errno == ENOENT ? 0 : errno;
-    struct stat info {};
-    const bool folder = ::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode);
-    ::close(fd);
-    return folder ? EISDIR : 0;
+    const int code = checkReadable(path);
+    return code == ENOENT ? 0 : code;
 }

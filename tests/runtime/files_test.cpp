@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 namespace fs = std::filesystem;
@@ -323,26 +324,31 @@ TEST_F(FileWays, EveryHardLinkSeesTheNewText)
     EXPECT_EQ(info(file).st_ino, info(path("zweiter-name.txt")).st_ino);
 }
 
-TEST_F(FileWays, OtherUsersFilesAndFoldersThatRefuseNewFiles)
+TEST_F(FileWays, OtherUsersFilesAreWrittenInPlaceWhereTheyAreShared)
 {
     if (!scratch::isRoot())
         GTEST_SKIP() << "making files of other users needs root";
     struct Case {
         const char* what;
         mode_t folderMode;
+        gid_t folderGroup;
         uid_t fileOwner;
+        gid_t fileGroup;
         mode_t fileMode;
     };
     const Case cases[] = {
-        { "another user's writable file", 0777, scratch::kOther, 0666 },
-        { "a writable file in a read-only folder", 0555, scratch::kNobody, 0600 },
-        { "another user's file in a sticky folder", 01777, scratch::kOther, 0666 },
+        { "another user's writable file in a private folder", 0755, 0, scratch::kOther, scratch::kOther, 0666 },
+        { "a writable file in a read-only folder", 0555, 0, scratch::kNobody, scratch::kNobody, 0600 },
+        // Stations of two users sharing the data file through its group, in their group's folder.
+        { "a data file shared through the group", 02770, scratch::kNobody, scratch::kOther, scratch::kNobody, 0660 },
     };
     for (const Case& c : cases) {
         const std::string file = path("Kennenlernen-Daten.txt");
         openFolder(0777);
         write(file, "alte Daten, länger als die neuen\r");
-        owned(file, c.fileOwner, c.fileMode);
+        ASSERT_EQ(::chown(file.c_str(), c.fileOwner, c.fileGroup), 0);
+        ASSERT_EQ(::chmod(file.c_str(), c.fileMode), 0);
+        ASSERT_EQ(::chown(m_folder.c_str(), 0, c.folderGroup), 0);
         openFolder(c.folderMode);
         const int result = scratch::runAs(scratch::kNobody, [&] {
             const WriteOutcome outcome = writeTextFile(file, "neu\r");
@@ -356,6 +362,115 @@ TEST_F(FileWays, OtherUsersFilesAndFoldersThatRefuseNewFiles)
         EXPECT_EQ(entries(), 1u) << c.what;
         fs::remove(file);
     }
+}
+
+// Root in a folder others may write: what a second user planted there is neither followed nor
+// written, whatever the kernel's protected_symlinks and protected_regular say.
+TEST_F(FileWays, InASharedFolderNobodyElsesLinkOrFileIsUsed)
+{
+    if (!scratch::isRoot())
+        GTEST_SKIP() << "the second user's files need root";
+    const std::string planted = path("fremd.txt");
+    const std::string file = path("Kennenlernen-Daten.txt");
+    for (const mode_t folderMode : { mode_t { 01777 }, mode_t { 0770 } }) {
+        SCOPED_TRACE(folderMode == 01777 ? "sticky folder" : "group-writable folder");
+        openFolder(0777);
+        ASSERT_EQ(::chown(m_folder.c_str(), 0, scratch::kNobody), 0);
+        // The second user's link to a file of theirs, to a system file, and an empty file of theirs.
+        struct Plant {
+            const char* what;
+            std::function<int()> make;
+            FileRefusal refusal;
+        };
+        const Plant plants[] = {
+            { "link to the user's own file",
+              [&] { return (std::ofstream(planted) << "").good() && ::symlink(planted.c_str(), file.c_str()) == 0 ? 0 : 1; },
+              FileRefusal::ForeignLink },
+            { "link to a system file", [&] { return ::symlink("/etc/hostname", file.c_str()) == 0 ? 0 : 1; },
+              FileRefusal::ForeignLink },
+            { "empty file made beforehand",
+              [&] { return (std::ofstream(file) << "").good() && ::chmod(file.c_str(), 0666) == 0 ? 0 : 1; },
+              FileRefusal::ForeignFile },
+        };
+        for (const Plant& plant : plants) {
+            SCOPED_TRACE(plant.what);
+            const std::string system = contents("/etc/hostname");
+            ASSERT_EQ(scratch::runAs(scratch::kOther, plant.make), 0);
+            openFolder(folderMode);
+            const WriteOutcome outcome = writeTextFile(file, "Antworten\r");
+            EXPECT_EQ(outcome.Error, EACCES);
+            EXPECT_EQ(outcome.Refusal, plant.refusal);
+            EXPECT_EQ(outcome.Owner, scratch::kOther);
+            const ReadOutcome read = readWholeFile(file);
+            if (plant.refusal == FileRefusal::ForeignLink) {
+                EXPECT_EQ(read.Refusal, FileRefusal::ForeignLink);
+                EXPECT_EQ(read.Error, EACCES);
+            } else {
+                EXPECT_EQ(read.Error, 0); // reading another user's file tells nobody anything
+            }
+            EXPECT_EQ(contents("/etc/hostname"), system);
+            if (fs::exists(planted)) {
+                EXPECT_EQ(contents(planted), "");
+            }
+            openFolder(0777);
+            fs::remove(file);
+            fs::remove(planted);
+        }
+        // Our own link, and the folder owner's, are followed as everywhere.
+        write(planted, "alt\r");
+        fs::create_symlink(planted, file);
+        openFolder(folderMode);
+        EXPECT_EQ(writeTextFile(file, "neu\r").Error, 0);
+        EXPECT_EQ(contents(planted), "neu\r");
+        openFolder(0777);
+        fs::remove(file);
+        fs::remove(planted);
+    }
+    openFolder(0700);
+    EXPECT_EQ(userLabel(scratch::kNobody), "nobody (65534)");
+}
+
+#ifdef KL_FAULTFS
+// A disk that fails: a read error is told apart from a missing file, a write error keeps the old file.
+TEST_F(Files, ADiskThatFailsReadsIsNotAMissingFile)
+{
+    if (!scratch::isRoot())
+        GTEST_SKIP() << "mounting the FUSE file system needs root";
+    scratch::FaultyDisk disk(path("backing"), path("disk"));
+    ASSERT_TRUE(disk.mounted) << "no FUSE here: /dev/fuse and the right to mount are needed";
+    const std::string file = disk.file("Kennenlernen-Daten.txt");
+    write(file, "Teilnehmer\r");
+    EXPECT_EQ(readWholeFile(file).Content, Bytes({ 'T', 'e', 'i', 'l', 'n', 'e', 'h', 'm', 'e', 'r', '\r' }));
+
+    disk.failReads(EIO);
+    const ReadOutcome read = readWholeFile(file);
+    EXPECT_EQ(read.Error, EIO);
+    EXPECT_FALSE(read.missing());
+    EXPECT_TRUE(read.Content.empty());
+    EXPECT_EQ(checkReadable(file), 0); // it opens; only reading it fails
+    EXPECT_TRUE(readWholeFile(disk.file("fehlt.txt")).missing());
+
+    disk.failWrites(ENOSPC);
+    EXPECT_EQ(writeTextFile(file, "neu\r").Error, ENOSPC);
+    disk.heal();
+    EXPECT_EQ(contents(file), "Teilnehmer\r");
+}
+#endif
+
+TEST_F(FileWays, AFifoIsRefusedWithoutWaitingForAWriterOrReader)
+{
+    const std::string fifo = path("Kennenlernen-Daten.txt");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const ReadOutcome read = readWholeFile(fifo);
+    EXPECT_EQ(read.Error, ENXIO);
+    EXPECT_EQ(read.Refusal, FileRefusal::NotAFile);
+    FileRefusal refusal = FileRefusal::None;
+    EXPECT_EQ(checkReadable(fifo, &refusal), ENXIO);
+    EXPECT_EQ(refusal, FileRefusal::NotAFile);
+    const WriteOutcome written = writeTextFile(fifo, "neu\r");
+    EXPECT_EQ(written.Refusal, FileRefusal::NotAFile);
+    EXPECT_EQ(checkReadable(path("fehlt.txt")), ENOENT);
+    EXPECT_TRUE(readWholeFile(path("fehlt.txt")).missing());
 }
 
 TEST_F(FileWays, ARegularFileOfOurOwnIsReplacedWithItsModeGivenAtTheEnd)

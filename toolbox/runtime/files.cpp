@@ -4,6 +4,7 @@
 #include "toolbox/runtime/startup.h"
 #include "toolbox/runtime/threads.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -13,7 +14,9 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
+#include <grp.h>
 #include <memory>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -21,15 +24,195 @@
 std::string OpenPanelPrompt = "Öffnen";
 std::string ChoosePanelPrompt = "Wählen";
 
+namespace {
+
+bool othersMayWrite(const struct stat& folder)
+{
+    return (folder.st_mode & (S_ISVTX | S_IWGRP | S_IWOTH)) != 0;
+}
+
+bool inOurGroups(gid_t group)
+{
+    if (::getegid() == group)
+        return true;
+    const int count = ::getgroups(0, nullptr);
+    if (count <= 0)
+        return false;
+    std::vector<gid_t> groups(static_cast<std::size_t>(count));
+    const int got = ::getgroups(count, groups.data());
+    return got > 0 && std::find(groups.begin(), groups.begin() + got, group) != groups.begin() + got;
+}
+
+bool statFolderOf(const std::string& path, struct stat& folder)
+{
+    const std::string directory = t_PathDirectory(path);
+    return ::stat(directory.empty() ? "." : directory.c_str(), &folder) == 0;
+}
+
+// Where a path leads and whether we may use it: the one place the readers and the writer check.
+struct Place {
+    int Error { 0 };
+    FileRefusal Refusal { FileRefusal::None };
+    uid_t Owner { 0 };
+    std::string Target; // the path, a link resolved
+    bool Exists { false };
+    struct stat Info {};
+};
+
+Place examine(const std::string& path, bool forWrite, bool pipeAllowed = false)
+{
+    Place place;
+    place.Target = path;
+    struct stat entry {};
+    if (::lstat(path.c_str(), &entry) != 0) {
+        place.Error = errno;
+        return place;
+    }
+    auto refuse = [&](FileRefusal refusal, int code, uid_t owner) {
+        place.Refusal = refusal;
+        place.Error = code;
+        place.Owner = owner;
+        return place;
+    };
+    if (S_ISLNK(entry.st_mode)) {
+        // protected_symlinks: in a folder others may write, only our own links and the folder
+        // owner's are followed, or another user could send the data into any file we may write.
+        struct stat folder {};
+        if (statFolderOf(path, folder) && othersMayWrite(folder) && entry.st_uid != ::geteuid()
+            && entry.st_uid != folder.st_uid)
+            return refuse(FileRefusal::ForeignLink, EACCES, entry.st_uid);
+        std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr), &std::free);
+        if (!resolved) {
+            // Writing through it would create a file somewhere the operator never chose.
+            if (forWrite && errno == ENOENT)
+                return refuse(FileRefusal::DanglingLink, ENOENT, entry.st_uid);
+            place.Error = errno;
+            return place;
+        }
+        place.Target = resolved.get();
+        if (::stat(place.Target.c_str(), &entry) != 0) {
+            place.Error = errno;
+            return place;
+        }
+    }
+    place.Exists = true;
+    place.Info = entry;
+    if (S_ISDIR(entry.st_mode)) {
+        place.Error = EISDIR;
+        return place;
+    }
+    if (!S_ISREG(entry.st_mode) && !S_ISCHR(entry.st_mode) && !S_ISBLK(entry.st_mode)
+        && !(pipeAllowed && S_ISFIFO(entry.st_mode)))
+        return refuse(FileRefusal::NotAFile, ENXIO, entry.st_uid);
+    if (forWrite && S_ISREG(entry.st_mode) && entry.st_uid != ::geteuid()) {
+        // protected_regular: someone else's file in a folder others may write may be a trap laid
+        // to read what we write. The folder's owner has the folder anyway; a file its owner shares
+        // with a group of ours (in a folder closed to the world) is a shared data file.
+        struct stat folder {};
+        if (statFolderOf(place.Target, folder) && othersMayWrite(folder) && entry.st_uid != folder.st_uid) {
+            const bool sharedWithUs = (folder.st_mode & S_IWOTH) == 0 && (entry.st_mode & S_IWGRP) != 0
+                && inOurGroups(entry.st_gid);
+            if (!sharedWithUs)
+                return refuse(FileRefusal::ForeignFile, EACCES, entry.st_uid);
+        }
+    }
+    return place;
+}
+
+// Opens the checked file without following a link and without blocking on it; -1 and errno.
+int openChecked(const Place& place, int flags)
+{
+    const int fd = ::open(place.Target.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0)
+        return -1;
+    struct stat opened {};
+    // What was opened must still be a file of a kind we read (a FIFO may have been put there since).
+    if (::fstat(fd, &opened) != 0
+        || (!S_ISREG(opened.st_mode) && !S_ISCHR(opened.st_mode) && !S_ISBLK(opened.st_mode))) {
+        ::close(fd);
+        errno = ENXIO;
+        return -1;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+} // namespace
+
+ReadOutcome readWholeFile(const std::string& path)
+{
+    ReadOutcome outcome;
+    const Place place = examine(path, false);
+    outcome.Refusal = place.Refusal;
+    outcome.Owner = place.Owner;
+    if (place.Error != 0) {
+        outcome.Error = place.Error;
+        return outcome;
+    }
+    const int fd = openChecked(place, O_RDONLY);
+    if (fd < 0) {
+        outcome.Error = errno;
+        return outcome;
+    }
+    // The data is read once and not needed in the cache afterwards.
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_NOREUSE);
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && info.st_size > 0)
+        outcome.Content.reserve(static_cast<std::size_t>(info.st_size));
+    std::uint8_t chunk[65536];
+    for (;;) {
+        const ssize_t got = ::read(fd, chunk, sizeof chunk);
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            outcome.Error = errno;
+            outcome.Content.clear();
+            break;
+        }
+        if (got == 0)
+            break;
+        outcome.Content.insert(outcome.Content.end(), chunk, chunk + got);
+    }
+    ::close(fd);
+    return outcome;
+}
+
+int checkReadable(const std::string& path, FileRefusal* refusal, uid_t* owner)
+{
+    const Place place = examine(path, false);
+    if (refusal)
+        *refusal = place.Refusal;
+    if (owner)
+        *owner = place.Owner;
+    if (place.Error != 0)
+        return place.Error;
+    const int fd = openChecked(place, O_RDONLY);
+    if (fd < 0)
+        return errno;
+    ::close(fd);
+    return 0;
+}
+
+std::string userLabel(uid_t uid)
+{
+    std::string name;
+    struct passwd entry {};
+    struct passwd* found = nullptr;
+    std::vector<char> buffer(4096);
+    if (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_name)
+        name = found->pw_name;
+    const std::string number = std::to_string(uid);
+    return name.empty() ? number : name + " (" + number + ")";
+}
+
 Bytes getbinaryfromfile(const std::string& path)
 {
-    std::string error;
-    auto bytes = platform::readWholeFile(path, error);
-    if (!bytes) {
-        t_Log("getbinaryfromfile", "Error #" + error);
+    ReadOutcome read = readWholeFile(path);
+    if (read.Error != 0) {
+        t_Log("getbinaryfromfile", std::string("Error #") + std::strerror(read.Error));
         return {};
     }
-    return std::move(*bytes);
+    return std::move(read.Content);
 }
 
 namespace {
@@ -78,16 +261,21 @@ const char* directReason(const struct stat& info, WriteMode mode)
 // Into the file itself: written from the start, cut to the new length, flushed. No O_CREAT, so a
 // protected sticky folder lets us open another user's file, and no O_TRUNC, so a failure half way
 // leaves the old text's tail rather than nothing.
-int writeInPlace(const std::string& target, std::string_view text, bool regular, WriteMode mode)
+int writeInPlace(const Place& place, std::string_view text, bool regular, WriteMode mode)
 {
-    // Non-blocking open: a pipe without a reader fails instead of hanging the program. An export
-    // named on the command line may be a pipe whose reader comes later, so it waits for it.
-    const int nonBlocking = mode == WriteMode::Private ? 0 : O_NONBLOCK;
-    const int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | nonBlocking);
+    // Non-blocking open: a pipe without a reader is refused instead of hanging the program. An
+    // export named on the command line may be a pipe whose reader comes later, so it waits for it.
+    const bool waitForReader = mode == WriteMode::Private && S_ISFIFO(place.Info.st_mode);
+    const int fd = waitForReader ? ::open(place.Target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW)
+                                 : openChecked(place, O_WRONLY);
     if (fd < 0)
         return errno;
-    if (nonBlocking != 0)
-        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    // The file checked must be the one opened: nobody may have put another there meanwhile.
+    struct stat opened {};
+    if (::fstat(fd, &opened) != 0 || opened.st_dev != place.Info.st_dev || opened.st_ino != place.Info.st_ino) {
+        ::close(fd);
+        return EAGAIN;
+    }
     int code = writeAllBytes(fd, text);
     if (code == 0 && regular && ::ftruncate(fd, static_cast<off_t>(text.size())) != 0)
         code = errno;
@@ -194,21 +382,23 @@ WriteOutcome writeFile(const std::string& path, std::string_view text, WriteMode
         return failed(ENOENT);
 
     // A link is followed, as a direct write would, so the file it names is the one replaced.
-    std::string target = path;
-    struct stat info {};
-    if (::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
-        std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr), &std::free);
-        if (!resolved) {
-            // Writing through it would create a file somewhere the operator never chose.
-            const int code = errno;
-            outcome.Refusal = WriteRefusal::DanglingLink;
-            return failed(code, "symbolic link to a missing file");
+    const Place place = examine(path, true, mode == WriteMode::Private);
+    if (place.Refusal != FileRefusal::None) {
+        outcome.Refusal = place.Refusal;
+        outcome.Owner = place.Owner;
+        switch (place.Refusal) {
+        case FileRefusal::DanglingLink: return failed(place.Error, "symbolic link to a missing file");
+        case FileRefusal::ForeignLink: return failed(place.Error, "another user's link in a shared folder");
+        case FileRefusal::ForeignFile: return failed(place.Error, "another user's file in a shared folder");
+        case FileRefusal::NotAFile: return failed(place.Error, "neither a regular file nor a device");
+        default: return failed(place.Error);
         }
-        target = resolved.get();
     }
-    const bool exists = ::stat(target.c_str(), &info) == 0;
-    if (exists && S_ISDIR(info.st_mode))
-        return failed(EISDIR);
+    if (place.Error != 0 && place.Error != ENOENT)
+        return failed(place.Error);
+    const std::string& target = place.Target;
+    const bool exists = place.Exists;
+    const struct stat& info = place.Info;
     if (mode == WriteMode::Keep && exists && S_ISREG(info.st_mode) && (info.st_mode & S_IWUSR) == 0) {
         // Somebody made the file read-only on purpose; root must not quietly write it anyway.
         outcome.Refusal = WriteRefusal::ReadOnlyFile;
@@ -238,7 +428,7 @@ WriteOutcome writeFile(const std::string& path, std::string_view text, WriteMode
         }
     }
     outcome.Way = WriteWay::Direct;
-    if (const int code = writeInPlace(target, text, S_ISREG(info.st_mode), mode))
+    if (const int code = writeInPlace(place, text, S_ISREG(info.st_mode), mode))
         return failed(code);
     if (logged)
         t_Log("setstringtofile", std::string("Written directly (") + reason + ") " + target);

@@ -3,9 +3,11 @@
 
 #include "toolbox/runtime/strings.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <sys/types.h>
 #include <vector>
 
 // Button texts of the open dialog; a program may change them.
@@ -15,23 +17,50 @@ extern std::string ChoosePanelPrompt; // "Wählen", when folders may be chosen
 // The whole file; empty (and a log line) when it cannot be read.
 Bytes getbinaryfromfile(const std::string& path);
 
+// What a read or write refused to do although the system would have let it. In a folder that others
+// may write (sticky, or writable by group or others) the rules the kernel applies with
+// protected_symlinks and protected_regular hold whatever the machine's setting, so a program run as
+// root there lets nobody in.
+enum class FileRefusal {
+    None,
+    DanglingLink, // the path is a symbolic link to nothing: writing would create a file elsewhere
+    ReadOnlyFile, // the file has no write permission for its owner (root could write it anyway)
+    ForeignLink,  // a link in a shared folder owned neither by us nor by the folder's owner
+    ForeignFile,  // a file of someone else in a shared folder, not shared with us through its group
+    NotAFile,     // neither a regular file nor a device (a FIFO, a socket): opening it could block
+};
+using WriteRefusal = FileRefusal;
+
+struct ReadOutcome {
+    int Error { 0 }; // errno code, 0 on success; ENOENT: there is no such file
+    FileRefusal Refusal { FileRefusal::None };
+    uid_t Owner { 0 }; // of the refused link or file
+    Bytes Content;
+    bool missing() const { return Error == ENOENT; }
+};
+
+// The whole file, every failure told apart from "not there". A FIFO or socket is refused before it
+// is opened, a link planted by another user in a shared folder is not followed.
+ReadOutcome readWholeFile(const std::string& path);
+
+// Whether `path` could be read now (the same checks as readWholeFile, without reading it): 0, ENOENT
+// when there is nothing, otherwise errno; `refusal` and `owner` tell a refusal of ours.
+int checkReadable(const std::string& path, FileRefusal* refusal = nullptr, uid_t* owner = nullptr);
+
+// The login name of `uid` with the number, "nobody (65534)", for messages naming an owner.
+std::string userLabel(uid_t uid);
+
 // How a write reached the file.
 enum class WriteWay {
     Replaced, // a temporary file in the same folder, flushed and renamed over the target
     Direct,   // into the file itself, then flushed: the replace would break what the file is
 };
 
-// What a write refused to do although the system would have let it.
-enum class WriteRefusal {
-    None,
-    DanglingLink, // the path is a symbolic link to nothing: writing would create a file elsewhere
-    ReadOnlyFile, // the file has no write permission for its owner (root could write it anyway)
-};
-
 struct WriteOutcome {
     int Error { 0 }; // errno code, 0 on success
     WriteWay Way { WriteWay::Replaced };
     WriteRefusal Refusal { WriteRefusal::None };
+    uid_t Owner { 0 }; // of the refused link or file
 };
 
 // What a write keeps of the file it replaces.
@@ -52,7 +81,9 @@ enum class WriteMode {
 // Keep, a device, a file with several hard links, another user's file, a file in a folder that
 // refuses new files and another user's file in a sticky folder are written directly and flushed, as
 // a replace would break them; an existing file keeps its owner and mode, a new one is 0600, and the
-// way taken is logged.
+// way taken is logged. In a folder others may write, a link of a third user is not followed and a
+// file of someone else is not written (FileRefusal); a FIFO or socket is refused (Private waits for a
+// FIFO's reader).
 WriteOutcome writeFile(const std::string& path, std::string_view text, WriteMode mode);
 
 // writeFile(path, text, WriteMode::Keep).
