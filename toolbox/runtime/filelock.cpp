@@ -27,16 +27,43 @@ int openLockFile(const std::string& path, const std::string& dataPath)
 {
     struct stat data {};
     const mode_t mode = ::stat(dataPath.c_str(), &data) == 0 ? (data.st_mode & 0666) | 0600 : 0600;
-    return ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, mode);
+    // Not blocking on a FIFO put in its place; a link is not followed.
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, mode);
+    if (fd < 0)
+        return -1;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        errno = ENXIO;
+        return -1;
+    }
+    return fd;
 }
 
-std::string readHolder(int fd)
+// Whether `path` still names the file open as `fd`.
+bool stillNamed(int fd, const std::string& path)
 {
-    char buffer[256] {};
-    const ssize_t got = ::pread(fd, buffer, sizeof buffer - 1, 0);
-    std::string holder = got > 0 ? std::string(buffer, static_cast<std::size_t>(got)) : std::string();
-    while (!holder.empty() && (holder.back() == '\n' || holder.back() == '\r'))
-        holder.pop_back();
+    struct stat opened {};
+    struct stat named {};
+    return ::fstat(fd, &opened) == 0 && ::lstat(path.c_str(), &named) == 0 && opened.st_dev == named.st_dev
+        && opened.st_ino == named.st_ino;
+}
+
+std::string holderIn(const std::string& lockPath)
+{
+    const int fd = ::open(lockPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0)
+        return {};
+    struct stat info {};
+    std::string holder;
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+        char buffer[256] {};
+        const ssize_t got = ::pread(fd, buffer, sizeof buffer - 1, 0);
+        holder = got > 0 ? std::string(buffer, static_cast<std::size_t>(got)) : std::string();
+        while (!holder.empty() && (holder.back() == '\n' || holder.back() == '\r'))
+            holder.pop_back();
+    }
+    ::close(fd);
     return holder;
 }
 
@@ -60,51 +87,111 @@ std::string stationName()
     return std::string(host) + " " + std::to_string(::getpid());
 }
 
-SaveLock::SaveLock(const std::string& dataPath, std::chrono::milliseconds patience)
+SaveLock::SaveLock(const std::string& dataPath, std::chrono::milliseconds patience,
+                   const std::function<void(const std::string& holder)>& waiting)
 {
-    m_fd = openLockFile(saveLockPath(dataPath), dataPath);
-    if (m_fd < 0) {
-        m_error = errno;
-        t_Log("SaveLock", std::string("No lock file: ") + std::strerror(m_error));
-        return;
+    const std::string lockPath = saveLockPath(dataPath);
+    const auto start = std::chrono::steady_clock::now();
+    const auto deadline = start + patience;
+    bool told = false;
+    // 0 when locked, EWOULDBLOCK when still held by another at the deadline, otherwise errno.
+    auto lockWithin = [&](int fd) {
+        for (;;) {
+            if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+                return 0;
+            const int code = errno;
+            if (code == EINTR)
+                continue;
+            if (code != EWOULDBLOCK)
+                return code;
+            const auto now = std::chrono::steady_clock::now();
+            if (now >= deadline)
+                return EWOULDBLOCK;
+            if (!told && waiting && now - start >= std::chrono::seconds(1)) {
+                told = true;
+                waiting(holderIn(lockPath));
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    };
+    auto busy = [&] {
+        m_holder = holderIn(lockPath);
+        m_state = LockState::Busy;
+        t_Log("SaveLock", "Busy, held by " + m_holder);
+        if (m_fd >= 0)
+            ::close(m_fd);
+        if (m_folderFd >= 0)
+            ::close(m_folderFd);
+        m_fd = m_folderFd = -1;
+    };
+
+    // The folder first: it stays the same whatever happens to the lock file inside it.
+    const std::string folder = t_PathDirectory(dataPath);
+    m_folderFd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (m_folderFd >= 0) {
+        if (const int code = lockWithin(m_folderFd); code == EWOULDBLOCK) {
+            busy();
+            return;
+        } else if (code != 0) {
+            ::close(m_folderFd); // a network share: only the lock file works there
+            m_folderFd = -1;
+        }
     }
-    const auto deadline = std::chrono::steady_clock::now() + patience;
+
     for (;;) {
-        if (::flock(m_fd, LOCK_EX | LOCK_NB) == 0)
+        m_fd = openLockFile(lockPath, dataPath);
+        if (m_fd < 0) {
+            m_lockFileError = errno;
+            t_Log("SaveLock", std::string("No lock file: ") + std::strerror(m_lockFileError));
             break;
-        const int code = errno;
-        if (code == EINTR)
-            continue;
-        if (code != EWOULDBLOCK) {
-            m_error = code;
+        }
+        const int code = lockWithin(m_fd);
+        if (code == EWOULDBLOCK) {
+            busy();
+            return;
+        }
+        if (code != 0) {
             // ENOLCK, EOPNOTSUPP and the like: a network folder without locking.
+            m_lockFileError = code;
             t_Log("SaveLock", std::string("No working lock: ") + std::strerror(code));
             ::close(m_fd);
             m_fd = -1;
-            return;
+            break;
         }
+        if (stillNamed(m_fd, lockPath))
+            break;
+        // Deleted or renamed over while we waited: the others lock what the name names now.
+        t_Log("SaveLock", "The lock file was replaced; taking it again.");
+        ::close(m_fd);
+        m_fd = -1;
         if (std::chrono::steady_clock::now() >= deadline) {
-            m_holder = readHolder(m_fd);
-            m_state = LockState::Busy;
-            t_Log("SaveLock", "Busy, held by " + m_holder);
-            ::close(m_fd);
-            m_fd = -1;
-            return;
+            m_lockFileError = ESTALE;
+            break;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
+    if (m_fd < 0 && m_folderFd < 0) {
+        m_error = m_lockFileError;
+        return;
+    }
+    if (m_fd < 0)
+        t_Log("SaveLock", "The lock file cannot be used: locked the folder alone.");
     m_state = LockState::Held;
-    const std::string name = stationName() + "\n";
-    // Only a hint for the operator of a station that has to wait: a full disk may leave it empty.
-    if (::ftruncate(m_fd, 0) == 0) {
-        [[maybe_unused]] const auto wrote = ::pwrite(m_fd, name.data(), name.size(), 0);
+    if (m_fd >= 0) {
+        const std::string name = stationName() + "\n";
+        // Only a hint for the operator of a station that has to wait: a full disk may leave it empty.
+        if (::ftruncate(m_fd, 0) == 0) {
+            [[maybe_unused]] const auto wrote = ::pwrite(m_fd, name.data(), name.size(), 0);
+        }
     }
 }
 
 SaveLock::~SaveLock()
 {
+    // Closing the only descriptors releases the flocks.
     if (m_fd >= 0)
-        ::close(m_fd); // closing the only descriptor releases the flock
+        ::close(m_fd);
+    if (m_folderFd >= 0)
+        ::close(m_folderFd);
 }
 
 Presence announcePresence(const std::string& dataPath)

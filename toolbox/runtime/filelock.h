@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <string>
 
 // ".<name>.lock" beside the data file: held while a station reads, merges and writes.
@@ -16,11 +17,19 @@ enum class LockState {
     Unsupported, // no lock file can be made here, or the file system gives no working flock
 };
 
-// An exclusive lock on the lock file, which then names this station ("host pid"). A lock of a
-// process that died is free again at once: flock ends with its holder.
+// An exclusive lock on the lock file, which then names this station ("host pid"), taken together
+// with one on the data file's folder. A lock of a process that died is free again at once: flock
+// ends with its holder. The lock file is opened without following a link, and once locked it must
+// still be the file of that name (someone may have deleted it or renamed another over it), or it
+// is taken again. Where the lock file cannot be used (made a link or a folder), the folder's lock
+// alone keeps the stations apart, so a disturbed lock file never lets two saves run at once; on
+// file systems without folder locks (network shares) the lock file alone does.
 class SaveLock {
 public:
-    SaveLock(const std::string& dataPath, std::chrono::milliseconds patience);
+    // `waiting` is called once, on this thread, when another station has kept the lock for a
+    // second, with its name: the operator learns at once why nothing happens.
+    SaveLock(const std::string& dataPath, std::chrono::milliseconds patience,
+             const std::function<void(const std::string& holder)>& waiting = {});
     ~SaveLock();
     SaveLock(const SaveLock&) = delete;
     SaveLock& operator=(const SaveLock&) = delete;
@@ -30,12 +39,17 @@ public:
     const std::string& holder() const { return m_holder; }
     // errno of the failure, when the lock is not supported.
     int error() const { return m_error; }
+    // errno of why the lock file itself could not be used (ELOOP: a link, EISDIR: a folder, …);
+    // 0 when it was. The lock may be held all the same, through the folder.
+    int lockFileError() const { return m_lockFileError; }
 
 private:
     int m_fd { -1 };
+    int m_folderFd { -1 };
     LockState m_state { LockState::Unsupported };
     std::string m_holder;
     int m_error { 0 };
+    int m_lockFileError { 0 };
 };
 
 struct Presence {
