@@ -37,6 +37,8 @@ std::string userDataFile()
 
 } // namespace
 
+const char* const kInstalledMarker = "Contents/installed";
+
 std::string userDataFolder()
 {
     const std::string base = userDataHome();
@@ -50,6 +52,12 @@ std::string userDataFolder()
     return folderPath + "/";
 }
 
+bool isInstalledBundle(const std::string& bundlePath)
+{
+    struct stat info {};
+    return ::stat((bundlePath + "/" + kInstalledMarker).c_str(), &info) == 0;
+}
+
 DataFilePlace dataFilePlace(const std::string& override, const std::string& bundlePath)
 {
     if (!override.empty()) {
@@ -59,8 +67,13 @@ DataFilePlace dataFilePlace(const std::string& override, const std::string& bund
         return { override, !inUserFolder.empty() && normal(override) == normal(inUserFolder), {} };
     }
     const std::string folder = t_PathDirectory(bundlePath);
-    const std::string folderToTest = folder.empty() ? std::string(".") : folder;
     const std::string beside = folder + DataFileName;
+    // An installed program's folder belongs to the system, whoever runs it (root can write there).
+    if (isInstalledBundle(bundlePath)) {
+        const std::string userFolder = userDataFolder();
+        return userFolder.empty() ? DataFilePlace { beside, false, {} } : DataFilePlace { userFolder + DataFileName, true, {} };
+    }
+    const std::string folderToTest = folder.empty() ? std::string(".") : folder;
     if (::access(folderToTest.c_str(), W_OK) == 0)
         return { beside, false, {} };
 
@@ -79,6 +92,20 @@ DataFilePlace dataFilePlace(const std::string& override, const std::string& bund
     if (besideExists && ::access(beside.c_str(), R_OK) == 0 && ::access(place.Path.c_str(), F_OK) != 0)
         place.ReadOnlyOriginal = beside;
     return place;
+}
+
+std::string defaultDataFilePath(const std::string& bundlePath)
+{
+    const std::string folder = t_PathDirectory(bundlePath);
+    const std::string beside = folder + DataFileName;
+    const std::string inUserFolder = userDataFile();
+    if (inUserFolder.empty())
+        return beside;
+    if (isInstalledBundle(bundlePath))
+        return inUserFolder;
+    if (::access(folder.empty() ? "." : folder.c_str(), W_OK) == 0 || ::access(beside.c_str(), W_OK) == 0)
+        return beside;
+    return inUserFolder;
 }
 
 bool resolveDataFilePath()

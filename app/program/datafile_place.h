@@ -1,5 +1,7 @@
-// Where the data file lives: next to the application bundle, or the file chosen with --data, or,
-// when the bundle's folder cannot be written (an installed copy), the user's data folder.
+// Where the data file lives: the file chosen with --data; for an installed program (laid out by
+// `cmake --install`, which leaves kInstalledMarker in the bundle) the user's data folder, whoever
+// runs it; for a build tree or a portable copy next to the application bundle, or the user's data
+// folder when the bundle's folder cannot be written.
 #pragma once
 
 #include <string>
@@ -19,9 +21,17 @@ struct DataFilePlace {
     }
 };
 
+// In the bundle folder of an installed program (relative to it).
+extern const char* const kInstalledMarker;
+// Whether the bundle at bundlePath was installed.
+bool isInstalledBundle(const std::string& bundlePath);
+
 // Works out the place from the override, the bundle path and the environment; creates the user's
 // data folder (owner only) when it is needed.
 DataFilePlace dataFilePlace(const std::string& override, const std::string& bundlePath);
+
+// The data file dataFilePlace would choose without --data, as a path; creates nothing (for --help).
+std::string defaultDataFilePath(const std::string& bundlePath);
 
 // Sets DataFilePath once; later calls keep it. Returns whether the file was relocated.
 bool resolveDataFilePath();

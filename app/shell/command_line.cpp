@@ -1,8 +1,16 @@
 #include "app/shell/command_line.h"
 
+#include "app/program/datafile_place.h"
+#include "app/shell/evaluate_command.h"
+#include "platform/platform.h"
+
+#include <QCommandLineParser>
+#include <QRegularExpression>
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,22 +21,232 @@
 
 namespace {
 
-constexpr std::string_view kHelp =
-    "Aufruf: kennenlernen [OPTION …]\n"
-    "\n"
-    "Das Kennenlernen: ein Fragebogen für ein Partnertreffen. Die Teilnehmer geben nacheinander\n"
-    "ihre Antworten ein; die Auswertung vergleicht jeden mit jedem.\n"
-    "\n"
-    "Optionen:\n"
-    "  --data DATEI     die Teilnehmerdaten in DATEI speichern und von dort lesen\n"
-    "                   (sonst Kennenlernen-Daten.txt neben dem Programm oder, wo dieser Ordner\n"
-    "                   nicht beschreibbar ist, in ~/.local/share/kennenlernen/)\n"
-    "  --evaluate       ohne Fenster auswerten: die Auswertung (so wie sie in die Zwischenablage\n"
-    "                   kommt) auf die Standardausgabe schreiben\n"
-    "  --format FORMAT  Format der Auswertung: text (Vorgabe), csv oder pdf\n"
-    "  --output DATEI   die Auswertung in DATEI schreiben statt auf die Standardausgabe\n"
-    "  --help           diese Hilfe zeigen und beenden\n"
-    "  --version        die Versionsnummer zeigen und beenden\n";
+// One option of the command line. The first name is the one the code asks the parser for; the
+// last is the one messages and the help show.
+struct OptionSpec {
+    std::vector<const char*> Names;
+    // The value's name in the help ("DATEI"); nullptr for a switch.
+    const char* Value;
+    // What --help says, German, lines separated by '\n'; nullptr for Qt's own options (not shown).
+    const char* Help;
+    // A mode option selects its mode; the others belong to the modes in Within (empty: to all).
+    std::optional<RunMode> Selects;
+    std::vector<RunMode> Within;
+};
+
+// Every option, in the order --help shows them.
+const std::vector<OptionSpec>& optionTable()
+{
+    static const std::vector<OptionSpec> table {
+        { { "data" }, "DATEI", "die Teilnehmerdaten in DATEI speichern und von dort lesen", {}, {} },
+        { { "evaluate" }, nullptr,
+          "ohne Fenster auswerten: die Auswertung (so wie sie in die Zwischenablage\n"
+          "kommt) auf die Standardausgabe schreiben",
+          RunMode::Evaluate, {} },
+        { { "format" }, "FORMAT", "mit --evaluate: Format der Auswertung: text (Vorgabe), csv oder pdf", {},
+          { RunMode::Evaluate } },
+        { { "output" }, "DATEI", "mit --evaluate: die Auswertung in DATEI schreiben statt auf die\nStandardausgabe",
+          {}, { RunMode::Evaluate } },
+        { { "h", "help" }, nullptr, "diese Hilfe zeigen und beenden", RunMode::Help, {} },
+        { { "v", "version" }, nullptr, "die Versionsnummer zeigen und beenden", RunMode::Version, {} },
+        // Qt's own options, taken out by the QApplication.
+        { { "platform" }, "NAME", nullptr, {}, {} },
+        { { "platformpluginpath" }, "PFAD", nullptr, {}, {} },
+        { { "platformtheme" }, "NAME", nullptr, {}, {} },
+        { { "plugin" }, "NAME", nullptr, {}, {} },
+        { { "qwindowgeometry" }, "GEOMETRIE", nullptr, {}, {} },
+        { { "geometry" }, "GEOMETRIE", nullptr, {}, {} },
+        { { "qwindowtitle" }, "TITEL", nullptr, {}, {} },
+        { { "title" }, "TITEL", nullptr, {}, {} },
+        { { "qwindowicon" }, "SYMBOL", nullptr, {}, {} },
+        { { "icon" }, "SYMBOL", nullptr, {}, {} },
+        { { "display" }, "ANZEIGE", nullptr, {}, {} },
+        { { "name" }, "NAME", nullptr, {}, {} },
+        { { "style" }, "STIL", nullptr, {}, {} },
+        { { "stylesheet" }, "DATEI", nullptr, {}, {} },
+        { { "session" }, "SITZUNG", nullptr, {}, {} },
+        { { "qmljsdebugger" }, "WERT", nullptr, {}, {} },
+        { { "reverse" }, nullptr, nullptr, {}, {} },
+        { { "widgetcount" }, nullptr, nullptr, {}, {} },
+        { { "nograb" }, nullptr, nullptr, {}, {} },
+        { { "dograb" }, nullptr, nullptr, {}, {} },
+        { { "sync" }, nullptr, nullptr, {}, {} },
+        { { "testability" }, nullptr, nullptr, {}, {} },
+    };
+    return table;
+}
+
+// The default data file scripts/run.sh names for the program it starts.
+std::optional<std::string> dataFileFromScript()
+{
+    const char* named = std::getenv("KENNENLERNEN_DATA");
+    return named && named[0] != '\0' ? std::optional<std::string>(named) : std::nullopt;
+}
+
+// The fields of CommandLine from what the parser found; mode and checks are done by then.
+void fill(CommandLine& line, const QCommandLineParser& parser)
+{
+    const auto value = [&](const char* name) { return parser.value(QString::fromLatin1(name)).toStdString(); };
+    if (parser.isSet(QStringLiteral("data")))
+        line.Data = value("data");
+    else
+        line.Data = dataFileFromScript();
+    if (parser.isSet(QStringLiteral("format")))
+        line.Format = value("format");
+    if (parser.isSet(QStringLiteral("output")))
+        line.Output = value("output");
+    line.PlatformNamed = parser.isSet(QStringLiteral("platform"));
+}
+
+std::string dashed(const char* name)
+{
+    return (std::strlen(name) == 1 ? "-" : "--") + std::string(name);
+}
+
+// The option's name in messages and the help: its long form.
+std::string shownName(const OptionSpec& spec)
+{
+    return dashed(spec.Names.back());
+}
+
+std::string shownName(RunMode mode)
+{
+    for (const OptionSpec& spec : optionTable())
+        if (spec.Selects == mode)
+            return shownName(spec);
+    return {};
+}
+
+// Qt's messages are English until a translation is loaded, which needs the application: ours.
+std::string germanParseError(const QCommandLineParser& parser)
+{
+    const QStringList unknown = parser.unknownOptionNames();
+    if (!unknown.isEmpty())
+        return "Unbekannte Option: " + std::string(unknown.front().size() == 1 ? "-" : "--")
+            + unknown.front().toStdString();
+    const QString error = parser.errorText();
+    static const QRegularExpression quoted(QStringLiteral("'(.*)'"));
+    const QRegularExpressionMatch match = quoted.match(error);
+    const std::string name = match.hasMatch() ? match.captured(1).toStdString() : std::string {};
+    if (error.startsWith(QLatin1String("Missing value")))
+        return name + " braucht einen Wert.";
+    if (error.startsWith(QLatin1String("Unexpected value")))
+        return name + " nimmt keinen Wert.";
+    return error.toStdString();
+}
+
+std::string joinedWithOr(const std::vector<std::string>& names)
+{
+    std::string joined;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        joined += (i == 0 ? "" : i + 1 == names.size() ? " oder " : ", ") + names[i];
+    return joined;
+}
+
+} // namespace
+
+ParsedCommandLine parseCommandLine(const QStringList& arguments)
+{
+    QCommandLineParser parser;
+    // Qt's options have one dash (-platform); ours answer to one or two.
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    for (const OptionSpec& spec : optionTable()) {
+        QStringList names;
+        for (const char* name : spec.Names)
+            names << QString::fromLatin1(name);
+        QCommandLineOption option(names);
+        if (spec.Value)
+            option.setValueName(QString::fromUtf8(spec.Value));
+        parser.addOption(option);
+    }
+    const bool parsed = parser.parse(arguments);
+
+    CommandLine line;
+    line.ProgramPath = arguments.isEmpty() ? std::string("kennenlernen") : arguments.front().toStdString();
+    // --help and --version win over everything else, a mistake beside them too.
+    for (const RunMode first : { RunMode::Help, RunMode::Version }) {
+        for (const OptionSpec& spec : optionTable())
+            if (spec.Selects == first && parser.isSet(QString::fromLatin1(spec.Names[0]))) {
+                line.Mode = first;
+                return { line, {} };
+            }
+    }
+    if (!parsed)
+        return { std::nullopt, germanParseError(parser) };
+    if (!parser.positionalArguments().isEmpty())
+        return { std::nullopt, "Unerwartetes Argument: " + parser.positionalArguments().front().toStdString() };
+
+    std::vector<const OptionSpec*> modes;
+    for (const OptionSpec& spec : optionTable())
+        if (spec.Selects && parser.isSet(QString::fromLatin1(spec.Names[0])))
+            modes.push_back(&spec);
+    if (modes.size() > 1)
+        return { std::nullopt, shownName(*modes[0]) + " und " + shownName(*modes[1]) + " lassen sich nicht verbinden." };
+    if (!modes.empty())
+        line.Mode = *modes.front()->Selects;
+
+    for (const OptionSpec& spec : optionTable()) {
+        if (spec.Within.empty() || !parser.isSet(QString::fromLatin1(spec.Names[0])))
+            continue;
+        if (std::find(spec.Within.begin(), spec.Within.end(), line.Mode) != spec.Within.end())
+            continue;
+        std::vector<std::string> owners;
+        for (const RunMode mode : spec.Within)
+            owners.push_back(shownName(mode));
+        return { std::nullopt, shownName(spec) + " gilt nur zusammen mit " + joinedWithOr(owners) + "." };
+    }
+    for (const OptionSpec& spec : optionTable())
+        if (spec.Value && parser.isSet(QString::fromLatin1(spec.Names[0]))
+            && parser.value(QString::fromLatin1(spec.Names[0])).isEmpty())
+            return { std::nullopt, shownName(spec) + " braucht einen Wert." };
+    fill(line, parser);
+    return { line, {} };
+}
+
+ParsedCommandLine parseCommandLine(int argc, char** argv)
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    return parseCommandLine(arguments);
+}
+
+std::string helpText(const std::string& defaultDataFile)
+{
+    std::string text = "Aufruf: kennenlernen [OPTION …]\n"
+                       "\n"
+                       "Das Kennenlernen: ein Fragebogen für ein Partnertreffen. Die Teilnehmer geben nacheinander\n"
+                       "ihre Antworten ein; die Auswertung vergleicht jeden mit jedem.\n"
+                       "\n"
+                       "Optionen:\n";
+    constexpr std::size_t kColumn = 24;
+    for (const OptionSpec& spec : optionTable()) {
+        if (!spec.Help)
+            continue;
+        std::string names;
+        for (const char* name : spec.Names)
+            names += (names.empty() ? "" : ", ") + dashed(name);
+        if (std::strlen(spec.Names.front()) > 1)
+            names = "    " + names;
+        if (spec.Value)
+            names += std::string(" ") + spec.Value;
+        std::string entry = "  " + names;
+        // The column counts characters, not bytes: the names are ASCII.
+        entry += entry.size() + 1 < kColumn ? std::string(kColumn - entry.size(), ' ') : "\n" + std::string(kColumn, ' ');
+        for (const char* c = spec.Help; *c; ++c)
+            entry += *c == '\n' ? "\n" + std::string(kColumn, ' ') : std::string(1, *c);
+        if (std::string_view(spec.Names.front()) == "data")
+            entry += "\n" + std::string(kColumn, ' ') + "(ohne --data: " + defaultDataFile + ")";
+        text += entry + "\n";
+    }
+    text += "\n"
+            "Rückgabewert: 0 bei Erfolg, 1 bei einem Fehler (keine Anzeige, Datei nicht lesbar oder\n"
+            "nicht schreibbar, zu wenige Teilnehmer), 2 bei einem falschen Aufruf.\n"
+            "Mehr in der Handbuchseite: man kennenlernen\n";
+    return text;
+}
+
+namespace {
 
 constexpr const char* kNoDisplay =
     "kennenlernen: Es ist keine grafische Anzeige erreichbar%s%s.\n"
@@ -73,40 +291,34 @@ void displayFailureHandler(QtMsgType type, const QMessageLogContext&, const QStr
 
 } // namespace
 
-std::string helpText()
-{
-    return std::string(kHelp);
-}
-
 std::string versionText()
 {
     return std::string("Kennenlernen ") + KL_VERSION;
 }
 
-std::optional<int> handleEarlyOptions(int argc, char** argv)
+std::optional<int> runWithoutWindow(const ParsedCommandLine& parsed)
 {
-    bool windowless = false;
-    bool platformNamed = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view argument = argv[i];
-        if (argument == "--help") {
-            std::fputs(kHelp.data(), stdout);
-            return 0;
-        }
-        if (argument == "--version") {
-            std::printf("%s\n", versionText().c_str());
-            return 0;
-        }
-        if (argument == "--evaluate")
-            windowless = true;
-        if (argument == "-platform")
-            platformNamed = true;
-        // The value of an option is no option of its own ("--data --help" names a file).
-        if ((argument == "--data" || argument == "--format" || argument == "--output") && i + 1 < argc)
-            ++i;
+    if (!parsed.Line) {
+        std::fprintf(stderr, "kennenlernen: %s\nkennenlernen --help zeigt alle Optionen.\n", parsed.Error.c_str());
+        return 2;
+    }
+    const CommandLine& line = *parsed.Line;
+    switch (line.Mode) {
+    case RunMode::Help: {
+        const std::string text = helpText(dataFileFromScript().value_or(defaultDataFilePath(platform::bundlePath())));
+        std::fputs(text.c_str(), stdout);
+        return 0;
+    }
+    case RunMode::Version:
+        std::printf("%s\n", versionText().c_str());
+        return 0;
+    case RunMode::Evaluate:
+        return runEvaluateCommand(line);
+    case RunMode::Window:
+        break;
     }
     // Qt picks the platform itself when it is named; an X or Wayland session names its display.
-    if (!windowless && !platformNamed && !present("QT_QPA_PLATFORM") && !present("DISPLAY") && !present("WAYLAND_DISPLAY")) {
+    if (!line.PlatformNamed && !present("QT_QPA_PLATFORM") && !present("DISPLAY") && !present("WAYLAND_DISPLAY")) {
         printNoDisplay();
         return 1;
     }

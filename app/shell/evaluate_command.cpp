@@ -15,18 +15,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <string>
-#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
-
-struct Options {
-    bool Evaluate { false };
-    std::optional<std::string> Data;
-    std::optional<std::string> Format;
-    std::optional<std::string> Output;
-};
 
 int fail(const std::string& message, int status = 1)
 {
@@ -34,67 +26,13 @@ int fail(const std::string& message, int status = 1)
     return status;
 }
 
-// `--name VALUE` or `--name=VALUE`; true when the argument at i was this option.
-bool optionValue(int argc, char** argv, int& i, std::string_view name, std::optional<std::string>& value,
-                 std::string& error)
-{
-    const std::string_view argument = argv[i];
-    if (argument == name) {
-        if (i + 1 >= argc)
-            error = std::string(name) + " braucht einen Wert.";
-        else
-            value = argv[++i];
-        return true;
-    }
-    if (argument.size() > name.size() && argument.substr(0, name.size()) == name && argument[name.size()] == '=') {
-        value = std::string(argument.substr(name.size() + 1));
-        return true;
-    }
-    return false;
-}
-
-bool asksForEvaluation(int argc, char** argv)
-{
-    bool asked = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view argument = argv[i];
-        // --help and --version win over everything else.
-        if (argument == "--help" || argument == "--version")
-            return false;
-        for (const std::string_view option : { "--evaluate", "--format", "--output" })
-            if (argument == option || argument.substr(0, option.size() + 1) == std::string(option) + "=")
-                asked = true;
-        // The value of an option is no option of its own ("--output --help" names a file).
-        if ((argument == "--data" || argument == "--format" || argument == "--output") && i + 1 < argc)
-            ++i;
-    }
-    return asked;
-}
-
 } // namespace
 
-std::optional<int> runEvaluateCommand(int argc, char** argv)
+int runEvaluateCommand(const CommandLine& options)
 {
-    if (!asksForEvaluation(argc, argv))
-        return std::nullopt;
-
-    Options options;
-    std::string error;
-    for (int i = 1; i < argc && error.empty(); ++i) {
-        if (std::string_view(argv[i]) == "--evaluate")
-            options.Evaluate = true;
-        else if (!optionValue(argc, argv, i, "--data", options.Data, error)
-                 && !optionValue(argc, argv, i, "--format", options.Format, error)
-                 && !optionValue(argc, argv, i, "--output", options.Output, error))
-            error = "Unbekannte Option: " + std::string(argv[i]);
-    }
-    if (!error.empty())
-        return fail(error, 2);
-    if (!options.Evaluate)
-        return fail("--format und --output gelten nur zusammen mit --evaluate.", 2);
-    const std::optional<ExportFormat> format = exportFormatNamed(options.Format.value_or("text"));
+    const std::optional<ExportFormat> format = exportFormatNamed(options.Format);
     if (!format)
-        return fail("Unbekanntes Format \"" + *options.Format + "\": text, csv oder pdf.", 2);
+        return fail("Unbekanntes Format \"" + options.Format + "\": text, csv oder pdf.", 2);
 
     // Standard output carries the result alone: the store's log lines would end up in it.
     LogLevel = 0;
@@ -121,7 +59,8 @@ std::optional<int> runEvaluateCommand(int argc, char** argv)
         // Fonts and painting need a GUI application; the offscreen platform needs no display.
         qputenv("QT_QPA_PLATFORM", "offscreen");
         int qtArgc = 1;
-        char* qtArgv[] = { argv[0], nullptr };
+        std::string programPath = options.ProgramPath;
+        char* qtArgv[] = { programPath.data(), nullptr };
         QGuiApplication application(qtArgc, qtArgv);
         bytes = exportBytes(participants, *format);
     } else {

@@ -2,9 +2,8 @@
 // without a window or a display, for scripts and remote sessions.
 #pragma once
 
-#include <optional>
+#include "app/shell/command_line.h"
 
-// Runs the evaluation when the arguments ask for it (--evaluate, --format or --output among them,
-// and neither --help nor --version) and returns the exit status; std::nullopt otherwise. Call
-// before any QApplication exists.
-std::optional<int> runEvaluateCommand(int argc, char** argv);
+// Runs the evaluation the command line asks for and returns the exit status. Call before any
+// QApplication exists.
+int runEvaluateCommand(const CommandLine& options);

@@ -3,7 +3,6 @@
 #include "app/shell/app_delegate.h"
 #include "app/shell/quit_guard.h"
 #include "app/shell/command_line.h"
-#include "app/shell/evaluate_command.h"
 #include "platform/qt/warm_up.h"
 #include "platform/qt/qt_backend.h"
 #include "platform/qt/style.h"
@@ -57,11 +56,12 @@ void watchTerminationSignals(QObject* receiver, const std::function<void()>& qui
 
 int main(int argc, char** argv)
 {
-    // The evaluation from the command line needs no display: it runs before any window exists.
-    if (const std::optional<int> status = runEvaluateCommand(argc, argv))
+    // Read before any window exists: a mistake, --help, --version and the evaluation need no display.
+    const ParsedCommandLine commandLine = parseCommandLine(argc, argv);
+    if (const std::optional<int> status = runWithoutWindow(commandLine))
         return *status;
-    if (const auto exitCode = handleEarlyOptions(argc, argv))
-        return *exitCode;
+    if (commandLine.Line->Data)
+        setDataFileOverride(*commandLine.Line->Data);
     reportDisplayFailureInGerman();
     // Qt paints widgets unscaled below a device pixel ratio of 1 while it scales their geometry, which
     // crops every window: a scale factor below 1 becomes the graphic windows' start zoom instead.
@@ -88,25 +88,6 @@ int main(int argc, char** argv)
     // desktop: no global menu bar. That also spares each menu bar's look-up of one over the session
     // bus, which the first one waits for (some 7 ms at start).
     QCoreApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
-
-    // Qt has taken its own options out of the arguments by now.
-    const QStringList arguments = QCoreApplication::arguments();
-    for (qsizetype i = 1; i < arguments.size(); ++i) {
-        const QString& argument = arguments[i];
-        if (argument == QLatin1String("--data")) {
-            if (i + 1 >= arguments.size()) {
-                std::fprintf(stderr, "kennenlernen: --data needs a file name\n");
-                return 2;
-            }
-            setDataFileOverride(arguments[++i].toStdString());
-        } else if (argument.startsWith(QLatin1String("--data="))) {
-            setDataFileOverride(argument.mid(7).toStdString());
-        } else {
-            std::fprintf(stderr, "kennenlernen: unknown option %s\nusage: kennenlernen [--data FILE]\n",
-                         argument.toLocal8Bit().constData());
-            return 2;
-        }
-    }
 
     platform::qt::warmUpFontDatabase();
     platform::qt::QtBackend backend;

@@ -105,8 +105,8 @@ TEST(Launch, BadCommandLineEndsWithAMessage)
         std::string message;
     };
     const Case cases[] = {
-        { { "--data" }, "--data needs a file name" },
-        { { "--daten", "x" }, "unknown option --daten" },
+        { { "--data" }, "--data braucht einen Wert." },
+        { { "--daten", "x" }, "Unbekannte Option: --daten" },
     };
     for (const auto& c : cases) {
         ASSERT_TRUE(session.startProgram(bundle, c.arguments));

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include <cstdlib>
 #include <filesystem>
 #include <sys/stat.h>
@@ -93,6 +95,27 @@ TEST(DataFilePlace, AnUnwritableBundleFolderMovesTheFileToTheUserDataFolder)
     EXPECT_EQ(home.Path,
               (folder.path / "home" / ".local" / "share" / "kennenlernen" / "Kennenlernen-Daten.txt").string());
     EXPECT_TRUE(fs::is_directory(folder.path / "home" / ".local" / "share" / "kennenlernen"));
+}
+
+TEST(DataFilePlace, AnInstalledProgramKeepsItsDataInTheUserDataFolderEvenWhereItCouldWrite)
+{
+    TempFolder folder;
+    const fs::path bundle = folder.path / "lib" / "kennenlernen";
+    ::setenv("XDG_DATA_HOME", (folder.path / "xdg").c_str(), 1);
+    const std::string userFile = (folder.path / "xdg" / "kennenlernen" / "Kennenlernen-Daten.txt").string();
+    fs::create_directories(bundle / "Contents");
+    // A build tree (or a copy of it) keeps the file beside the bundle; --help names the same file.
+    EXPECT_EQ(defaultDataFilePath(bundle.string()), (folder.path / "lib" / "Kennenlernen-Daten.txt").string());
+    EXPECT_EQ(dataFilePlace("", bundle.string()).Path, (folder.path / "lib" / "Kennenlernen-Daten.txt").string());
+
+    std::ofstream(bundle / kInstalledMarker) << "installed\n";
+    EXPECT_EQ(defaultDataFilePath(bundle.string()), userFile);
+    EXPECT_FALSE(fs::exists(folder.path / "xdg")) << "--help creates nothing";
+    const DataFilePlace installed = dataFilePlace("", bundle.string());
+    EXPECT_EQ(installed.Path, userFile);
+    EXPECT_TRUE(installed.Relocated);
+    EXPECT_TRUE(installed.ReadOnlyOriginal.empty());
+    EXPECT_EQ(dataFilePlace("/srv/eigene.txt", bundle.string()).Path, "/srv/eigene.txt");
 }
 
 TEST(DataFilePlace, AFileNamedInTheUserDataFolderIsToldAsMoved)
