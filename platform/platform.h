@@ -195,6 +195,9 @@ public:
     virtual std::string clipboardText() = 0;
     // Takes the text: a caller done with a long one moves it in, and it is kept without a copy.
     virtual void setClipboardText(std::string text) = 0;
+    // Sets the text only while the clipboard still holds what this program put there: what another
+    // program (another station) copied since stays. Returns whether it set the text.
+    virtual bool replaceOwnClipboardText(std::string text) = 0;
     virtual void setClipboardImage(const Image& image) = 0;
 
     // Modal dialogs, UI thread only. Return "" on cancel.

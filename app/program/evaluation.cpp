@@ -242,7 +242,8 @@ void EvaluateParticipants()
         return;
     std::string result = evaluationText(participants);
     t_Print(window, result);
-    platform::backend().setClipboardText(std::move(result)); // the clipboard keeps it, uncopied
+    // The clipboard keeps it, uncopied, with the line ends of the programs it is pasted into.
+    platform::backend().setClipboardText(withLinuxLineEnds(std::move(result)));
     AnswerText = participants.back().Answers;
     ParticipantName = "ende";
 }

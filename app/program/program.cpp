@@ -124,7 +124,9 @@ void entryLoop(std::uint8_t window)
             readCommandKey(window);
         if (CommandKey == kReturn) {
             EnterParticipant();
-            platform::backend().setClipboardText(AnswerText);
+            // Emptied only when it still holds what this program put there: an evaluation copied
+            // at another station meanwhile stays until it is pasted.
+            platform::backend().replaceOwnClipboardText(AnswerText);
         } else {
             crs(window, 2);
             // Nobody entered here may be missing from the file the others evaluate later.

@@ -6,6 +6,7 @@
 #include "app/program/stored_participants.h"
 #include "app/shell/match_cards.h"
 #include "toolbox/runtime/files.h"
+#include "toolbox/runtime/strings.h"
 
 #include <QApplication>
 #include <QDir>
@@ -59,7 +60,7 @@ std::string exportBytes(const std::vector<Participant>& participants, ExportForm
 {
     switch (format) {
     case ExportFormat::Text:
-        return evaluationText(participants);
+        return withLinuxLineEnds(evaluationText(participants));
     case ExportFormat::Csv:
         return rankingCsv(rankParticipants(participants));
     case ExportFormat::Pdf:

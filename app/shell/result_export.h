@@ -15,7 +15,7 @@ enum class ExportFormat { Text, Csv, Pdf };
 // "text", "csv" or "pdf".
 std::optional<ExportFormat> exportFormatNamed(const std::string& name);
 
-// The export's bytes: the evaluation text exactly as the clipboard gets it, the CSV table, or the
+// The export's bytes: the evaluation text exactly as the clipboard gets it (LF line ends), the CSV table, or the
 // PDF cards (which need a QGuiApplication). For two or more participants.
 std::string exportBytes(const std::vector<Participant>& participants, ExportFormat format);
 

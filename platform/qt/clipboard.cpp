@@ -46,10 +46,28 @@ void Clipboard::setText(std::string text)
     // What other programs ask for (UTF8_STRING) is handed over as it came, even the evaluation's
     // tens of megabytes.
     if (!QByteArrayView(text.data(), static_cast<qsizetype>(text.size())).isValidUtf8()) {
-        QGuiApplication::clipboard()->setText(QString::fromStdString(text));
+        auto* data = new QMimeData;
+        data->setText(QString::fromStdString(text));
+        put(data);
         return;
     }
-    QGuiApplication::clipboard()->setMimeData(new Utf8TextData(std::move(text)));
+    put(new Utf8TextData(std::move(text)));
+}
+
+bool Clipboard::replaceOwnText(std::string text)
+{
+    // On X11 the clipboard's data is looked up by asking the server who owns the clipboard now:
+    // another program's copy is not ours even before this process has heard that it lost it.
+    if (!m_own || QGuiApplication::clipboard()->mimeData() != m_own)
+        return false;
+    setText(std::move(text));
+    return true;
+}
+
+void Clipboard::put(QMimeData* data)
+{
+    m_own = data;
+    QGuiApplication::clipboard()->setMimeData(data);
 }
 
 void Clipboard::setImage(const Image& image)
@@ -59,7 +77,9 @@ void Clipboard::setImage(const Image& image)
         return;
     const QImage view(reinterpret_cast<const uchar*>(image.pixels.data()), image.width, image.height,
                       image.width * 4, QImage::Format_ARGB32);
-    QGuiApplication::clipboard()->setImage(view.copy());
+    auto* data = new QMimeData;
+    data->setImageData(view.copy());
+    put(data);
 }
 
 } // namespace platform::qt

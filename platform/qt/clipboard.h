@@ -4,7 +4,11 @@
 
 #include "platform/platform.h"
 
+#include <QPointer>
+
 #include <string>
+
+class QMimeData;
 
 namespace platform::qt {
 
@@ -17,6 +21,15 @@ public:
     void setText(std::string text);
     // An image with fewer pixels than its size says is left out.
     void setImage(const Image& image);
+    // Sets the text only while the clipboard still holds what this program last put there; false
+    // (and nothing changes) once another program, or nothing of ours, is on it.
+    bool replaceOwnText(std::string text);
+
+private:
+    // The clipboard takes the data, which is ours until someone replaces it.
+    void put(QMimeData* data);
+
+    QPointer<QMimeData> m_own; // what this program last put on the clipboard; Qt deletes it when replaced
 };
 
 } // namespace platform::qt

@@ -525,6 +525,11 @@ void QtBackend::setClipboardText(std::string text)
     ui([&] { m_clipboard.setText(std::move(text)); });
 }
 
+bool QtBackend::replaceOwnClipboardText(std::string text)
+{
+    return ui([&] { return m_clipboard.replaceOwnText(std::move(text)); });
+}
+
 void QtBackend::setClipboardImage(const Image& image)
 {
     ui([&] { m_clipboard.setImage(image); });

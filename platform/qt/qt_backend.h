@@ -97,6 +97,7 @@ public:
 
     std::string clipboardText() override;
     void setClipboardText(std::string text) override;
+    bool replaceOwnClipboardText(std::string text) override;
     void setClipboardImage(const Image& image) override;
 
     std::vector<std::string> openDialog(const std::string& title, const std::string& message,

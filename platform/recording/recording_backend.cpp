@@ -309,6 +309,25 @@ void RecordingBackend::setClipboardText(std::string text)
     std::lock_guard lock(m_mutex);
     record("setClipboardText");
     m_clipboardText = std::move(text);
+    m_clipboardOwn = true;
+}
+
+bool RecordingBackend::replaceOwnClipboardText(std::string text)
+{
+    std::lock_guard lock(m_mutex);
+    record("replaceOwnClipboardText");
+    if (!m_clipboardOwn)
+        return false;
+    m_clipboardText = std::move(text);
+    return true;
+}
+
+void RecordingBackend::setClipboardTextFromOtherProgram(std::string text)
+{
+    std::lock_guard lock(m_mutex);
+    m_clipboardText = std::move(text);
+    m_clipboardImage = {};
+    m_clipboardOwn = false;
 }
 
 void RecordingBackend::setClipboardImage(const Image& image)
@@ -316,6 +335,7 @@ void RecordingBackend::setClipboardImage(const Image& image)
     std::lock_guard lock(m_mutex);
     record("setClipboardImage");
     m_clipboardImage = image;
+    m_clipboardOwn = true;
 }
 
 Image RecordingBackend::clipboardImage()

@@ -85,8 +85,11 @@ public:
 
     std::string clipboardText() override;
     void setClipboardText(std::string text) override;
+    bool replaceOwnClipboardText(std::string text) override;
     void setClipboardImage(const Image& image) override;
     Image clipboardImage();
+    // Another program takes the clipboard: this one no longer holds what is on it.
+    void setClipboardTextFromOtherProgram(std::string text);
 
     std::vector<std::string> openDialog(const std::string& title, const std::string& message,
                                         const std::vector<std::string>& types, bool multiple, bool files,
@@ -135,6 +138,7 @@ private:
     Size m_screen { 1920, 1080 };
     ViewClient m_client;
     std::string m_clipboardText;
+    bool m_clipboardOwn { false };
     Image m_clipboardImage;
     std::map<std::string, std::vector<std::string>> m_menus;
     std::map<std::string, std::vector<std::int64_t>> m_menuTags;

@@ -54,7 +54,7 @@ TEST(Menus, ShortcutsCloseBoxAndTheWindowMenu)
         return copied.find("<Esc> für Ende") != std::string::npos;
     })) << copied;
     EXPECT_EQ(copied.rfind("Das Kennenlernen", 0), 0u);
-    EXPECT_NE(copied.find("\rDieses Programm sucht unter den Teilnehmern"), std::string::npos);
+    EXPECT_NE(copied.find("\nDieses Programm sucht unter den Teilnehmern"), std::string::npos);
 
     // Show the pasteboard (Ctrl+Shift+P): it holds what was copied.
     ASSERT_TRUE(session.key("ctrl+shift+p"));
@@ -131,7 +131,7 @@ TEST(Menus, AMenuClosedWithEscapeGivesTheKeyboardBackToTheWindow)
     ASSERT_TRUE(session.key("Return"));
     ASSERT_TRUE(eventually([&] { return screenText().find("Bitte den 1. Teilnehmer eingeben.") != std::string::npos; }));
     ASSERT_TRUE(session.key("Return"));
-    ASSERT_TRUE(eventually([&] { return screenText().find("\rVorname :") != std::string::npos; })) << screenText();
+    ASSERT_TRUE(eventually([&] { return screenText().find("\nVorname :") != std::string::npos; })) << screenText();
 
     // "Ablage" in window 0's menu bar, opened with the mouse and closed with Esc.
     const auto windows = session.applicationWindows().size();
@@ -147,7 +147,7 @@ TEST(Menus, AMenuClosedWithEscapeGivesTheKeyboardBackToTheWindow)
     ASSERT_TRUE(session.key("Return"));
     EXPECT_TRUE(eventually([&] {
         const std::string text = screenText();
-        return text.find("Vorname : Jörg") != std::string::npos && text.find("\rNachname:") != std::string::npos;
+        return text.find("Vorname : Jörg") != std::string::npos && text.find("\nNachname:") != std::string::npos;
     })) << screenText();
     EXPECT_TRUE(session.applicationRunning());
     EXPECT_EQ(session.output().find("EvaluateParticipants"), std::string::npos);

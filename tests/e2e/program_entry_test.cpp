@@ -52,13 +52,14 @@ TEST(ProgramUnderXvfb, OneParticipantFromTheTitleScreenToTheSavedRecordThenTheEv
     EXPECT_TRUE(eventually([&] { return readFile(dataFile) == expected; })) << readFile(dataFile);
 
     ASSERT_TRUE(session.key("Escape"));
+    // Pasted elsewhere, the result has the line ends of the programs it goes to.
     const std::string hyphens(55, '-');
-    const std::string evaluation = "Kennenlernen Auswertung\r" + std::string(23, '=') + "\r\r" +
-                                   "Auswertung für Anna Berg\r" + hyphens + "\r\r" +
-                                   "Auswertung für Jörg Müller\r" + hyphens + "\r" +
-                                   three::line(three::kAnnaName, " 101 Punkte.") + "\r" +
-                                   "Je kleiner die Punktzahl, umso besser die Übereinstimmung.\r"
-                                   "*: Es wird das andere Geschlecht bevorzugt.\r";
+    const std::string evaluation = "Kennenlernen Auswertung\n" + std::string(23, '=') + "\n\n" +
+                                   "Auswertung für Anna Berg\n" + hyphens + "\n\n" +
+                                   "Auswertung für Jörg Müller\n" + hyphens + "\n" +
+                                   three::withLineFeeds(three::line(three::kAnnaName, " 101 Punkte.")) + "\n" +
+                                   "Je kleiner die Punktzahl, umso besser die Übereinstimmung.\n"
+                                   "*: Es wird das andere Geschlecht bevorzugt.\n";
     EXPECT_TRUE(eventually([&] { return session.clipboard() == evaluation; })) << session.clipboard();
     EXPECT_TRUE(session.waitForOutput("t_QuitProgram: Quitting current thread")) << session.output();
     std::this_thread::sleep_for(500ms);

@@ -145,7 +145,7 @@ TEST(MenuCopy, TextOfAGraphicWindowIsTidied)
     t_Print(0, "\x0cKENNENLERNEN\r\u009C\u009C\u009C\u008A\u007F\u00A0");
     backend().setMainWindow(0);
     choose(item(111));
-    EXPECT_EQ(backend().clipboardText(), "KENNENLERNEN\r---|#\u02FD");
+    EXPECT_EQ(backend().clipboardText(), "KENNENLERNEN\n---|#\u02FD");
 }
 
 TEST(MenuCopy, TextOfThePrinterAndRefusalElsewhere)

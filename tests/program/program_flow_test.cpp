@@ -298,7 +298,7 @@ TEST(ProgramEntry, StoredNameInOtherCase)
     EXPECT_TRUE(onScreen(run, "Bitte den 2. Teilnehmer eingeben."));
 }
 
-TEST(ProgramEntry, ChangesWantedStartsOverAndTheClipboardEndsEmpty)
+TEST(ProgramEntry, ChangesWantedStartsOverAndTheClipboardIsEmptiedWhileItIsOurs)
 {
     TempFolder folder;
     ProgramRun run(folder.file(), folder.path.string());
@@ -316,6 +316,13 @@ TEST(ProgramEntry, ChangesWantedStartsOverAndTheClipboardEndsEmpty)
     ASSERT_TRUE(run.settle());
     EXPECT_EQ(readFile(folder.file()), kFileHead + record(1, three::kCarlName, three::kCarlAnswers));
     EXPECT_EQ(run.backend().clipboardText(), "");
+
+    // Another station's evaluation copied meanwhile is not ours to empty.
+    run.backend().setClipboardTextFromOtherProgram("Kennenlernen Auswertung\n");
+    run.type("\r" + questionnaireKeys(kAnna) + "n");
+    ASSERT_TRUE(run.settle());
+    EXPECT_TRUE(onScreen(run, "Bitte den 3. Teilnehmer eingeben.")) << run.screen();
+    EXPECT_EQ(run.backend().clipboardText(), "Kennenlernen Auswertung\n");
 }
 
 TEST(ProgramEntry, AFailedSaveWaitsForWAndKeysTypedAheadCannotDismissIt)
@@ -433,7 +440,7 @@ TEST(ProgramEndToEnd, ThreeEntriesRestartListAndEvaluation)
     run.type("\x1b");
     ASSERT_TRUE(run.settle());
     EXPECT_TRUE(run.ended());
-    EXPECT_EQ(run.backend().clipboardText(), three::kExpectedEvaluation);
+    EXPECT_EQ(run.backend().clipboardText(), three::kExportedEvaluation);
     // The last lines of the result stay on the screen, the score field from column 41.
     EXPECT_TRUE(onScreen(run, three::kBerndName + std::string(28, ' ') + " 182 Punkte. *\n")) << run.screen();
     EXPECT_TRUE(onScreen(run, "(Programm Ende)"));

@@ -55,4 +55,14 @@ inline const std::string kExpectedEvaluation =
       "Je kleiner die Punktzahl, umso besser die Übereinstimmung.\r"
       "*: Es wird das andere Geschlecht bevorzugt.\r";
 
+// The same text as it leaves the program (clipboard, standard output): every line ends with LF.
+inline std::string withLineFeeds(std::string text)
+{
+    for (char& c : text)
+        if (c == '\r')
+            c = '\n';
+    return text;
+}
+inline const std::string kExportedEvaluation = withLineFeeds(kExpectedEvaluation);
+
 } // namespace three

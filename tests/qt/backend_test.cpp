@@ -378,6 +378,40 @@ TEST_F(QtBackendTest, ClipboardTextAndImageFromAnyThread)
     EXPECT_TRUE(QGuiApplication::clipboard()->image().isNull());
 }
 
+TEST_F(QtBackendTest, OnlyWhatThisProgramPutOnTheClipboardIsReplaced)
+{
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    bool replaced = false;
+    runOnWorker([&] {
+        backend.setClipboardText("Auswertung");
+        replaced = backend.replaceOwnClipboardText("");
+    });
+    EXPECT_TRUE(replaced);
+    EXPECT_EQ(clipboard->text(), QString());
+    // Ours stays ours however often it is replaced, also for text that is not UTF-8 and for pictures.
+    runOnWorker([&] { replaced = backend.replaceOwnClipboardText("a\xFF"); });
+    EXPECT_TRUE(replaced);
+    Image image;
+    image.width = 1;
+    image.height = 1;
+    image.pixels = { 0xFF102030u };
+    backend.setClipboardImage(image);
+    EXPECT_TRUE(backend.replaceOwnClipboardText("leer"));
+    EXPECT_EQ(clipboard->text(), QStringLiteral("leer"));
+
+    // Someone else's copy stays, and stays theirs.
+    clipboard->setText(QStringLiteral("von woanders"));
+    runOnWorker([&] { replaced = backend.replaceOwnClipboardText(""); });
+    EXPECT_FALSE(replaced);
+    EXPECT_EQ(clipboard->text(), QStringLiteral("von woanders"));
+    EXPECT_FALSE(backend.replaceOwnClipboardText(""));
+
+    // Nothing of ours was ever there: a backend that has set nothing leaves the clipboard alone.
+    QtBackend fresh;
+    EXPECT_FALSE(fresh.replaceOwnClipboardText(""));
+    EXPECT_EQ(clipboard->text(), QStringLiteral("von woanders"));
+}
+
 TEST_F(QtBackendTest, TheSoundLibrariesAreLoadedAtTheFirstBeepOnly)
 {
     setBundlePathForTesting(KL_BUNDLE_DIR);

@@ -91,7 +91,7 @@ TEST_F(EvaluateCommand, WritesTheClipboardsTextOrTheCsvToStandardOutput)
 {
     const Outcome text = runProgram({ "--data", data, "--evaluate" }, folder);
     EXPECT_EQ(text.status, 0) << text.err;
-    EXPECT_EQ(text.out, three::kExpectedEvaluation);
+    EXPECT_EQ(text.out, three::kExportedEvaluation);
     EXPECT_EQ(text.err, "");
 
     const Outcome csv = runProgram({ "--evaluate", "--format=csv", "--data=" + data }, folder);
@@ -127,7 +127,7 @@ TEST_F(EvaluateCommand, WritesTheOutputFileAtomicallyForItsOwnerOnly)
     ::chmod(shared.c_str(), 0644);
     const Outcome replaced = runProgram({ "--data", data, "--evaluate", "--output", shared }, folder);
     EXPECT_EQ(replaced.status, 0) << replaced.err;
-    EXPECT_EQ(programtest::readFile(shared), three::kExpectedEvaluation);
+    EXPECT_EQ(programtest::readFile(shared), three::kExportedEvaluation);
     EXPECT_EQ(modeOf(shared), 0600u);
 }
 

@@ -319,6 +319,32 @@ TEST(Strings, EscapeAndUnescape)
         EXPECT_EQ(t_UnescapeString(c.s), c.expected);
 }
 
+TEST(Strings, LinuxLineEndsForTextLeavingTheProgram)
+{
+    struct Case { std::string s; std::string expected; };
+    const Case cases[] = {
+        { "", "" },
+        { "ohne", "ohne" },
+        { "eins\rzwei\r", "eins\nzwei\n" },
+        { "\r\r\r", "\n\n\n" },
+        { "a\r\nb\rc\nd", "a\nb\nc\nd" }, // CR LF is one line end, an LF stays
+        { "\r\n\r\n", "\n\n" },
+        { "\n\r", "\n\n" },
+        { "x\r\n", "x\n" },
+        { "Grüße\r" + euro + "\r\nEnde", "Grüße\n" + euro + "\nEnde" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(withLinuxLineEnds(c.s), c.expected) << testing::PrintToString(c.s);
+    // Past the first CR LF every later line moves down; a long text checks the moved runs.
+    std::string in, out;
+    for (int i = 0; i < 1000; ++i) {
+        const std::string line = "Zeile " + std::to_string(i);
+        in += line + (i % 3 == 0 ? "\r\n" : "\r");
+        out += line + "\n";
+    }
+    EXPECT_EQ(withLinuxLineEnds(in), out);
+}
+
 TEST(Strings, Paths)
 {
     struct Case { std::string path; std::string directory; std::string fileName; };

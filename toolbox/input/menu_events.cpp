@@ -66,7 +66,7 @@ void copyText(std::uint8_t main)
             logMenu(missingTextViewMessage(main));
     }
     if (text)
-        platform::backend().setClipboardText(*text);
+        platform::backend().setClipboardText(withLinuxLineEnds(std::move(*text)));
     else
         t_Beep();
 }

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -238,6 +239,29 @@ std::int64_t t_InStr(const std::string& s, const std::string& search, std::int64
             return i + 1;
     }
     return 0;
+}
+
+std::string withLinuxLineEnds(std::string text)
+{
+    const std::size_t size = text.size();
+    std::size_t read = text.find('\r');
+    if (read == std::string::npos)
+        return text;
+    // Up to the first CR LF every byte stays where it is; after it the rest moves down, a line at a time.
+    std::size_t write = read;
+    char* const data = text.data();
+    while (read < size) {
+        data[write++] = '\n';
+        read += (read + 1 < size && data[read + 1] == '\n') ? 2 : 1;
+        const void* found = read < size ? std::memchr(data + read, '\r', size - read) : nullptr;
+        const std::size_t end = found ? static_cast<std::size_t>(static_cast<const char*>(found) - data) : size;
+        if (write != read)
+            std::memmove(data + write, data + read, end - read);
+        write += end - read;
+        read = end;
+    }
+    text.resize(write);
+    return text;
 }
 
 std::string t_FirstLine(const std::string& s)

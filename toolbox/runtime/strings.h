@@ -56,3 +56,6 @@ std::size_t nextScalar(const std::string& s, std::size_t at, char32_t& scalar);
 std::string fromScalars(const std::u32string& s);
 std::string fromScalar(char32_t c);
 std::vector<std::string> graphemes(const std::string& s);
+// Text on its way out of the program (clipboard, files, standard output): inside, a line ends with
+// CR; outside, Linux programs expect LF. Every CR LF and every lone CR becomes one LF, in place.
+std::string withLinuxLineEnds(std::string text);
