@@ -1,6 +1,5 @@
 // Plain services shared by every backend: clock, threads, thread names, bundle path, file reading.
 #include "platform/platform.h"
-#include "platform/recording/recording_backend.h"
 
 #include <pthread.h>
 #include <unistd.h>
@@ -9,6 +8,7 @@
 #include <condition_variable>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -145,9 +145,10 @@ Backend& backend()
 {
     if (Backend* installed = currentBackend.load())
         return *installed;
-    // Without an installed backend the toolbox runs display-free.
-    static RecordingBackend fallback;
-    return fallback;
+    // A program that reaches for the desktop before it installed its backend is broken: say so
+    // and stop, rather than go on with windows and dialogs that go nowhere.
+    std::fputs("platform::backend(): no backend installed (platform::setBackend) before its first use\n", stderr);
+    std::abort();
 }
 
 bool hasBackend()

@@ -1,6 +1,7 @@
 // The narrow interface through which the toolbox reaches the desktop.
 // The toolbox, the store and the matching program include only this header; platform/qt/ implements
-// the UI side with Qt 6, platform/recording/ is a recording double for display-free tests.
+// the UI side with Qt 6, platform/recording/ is a recording double for display-free tests (a library of
+// its own that only tests, benchmarks and fuzzers link).
 #pragma once
 
 #include <cstddef>
@@ -238,7 +239,8 @@ public:
     virtual void markTextViewForDisplay(int) { }
 };
 
-// The process-wide backend. Set once at start-up (the Qt application, or a test fixture).
+// The process-wide backend. Set once at start-up (the Qt application, or a test fixture); without
+// one, backend() writes a message to standard error and aborts.
 Backend& backend();
 bool hasBackend();
 void setBackend(Backend* backend);

@@ -1,6 +1,6 @@
 // A display-free backend: its own UI thread serving a task queue, windows and views that exist on
-// request, an in-memory clipboard, and a record of what the toolbox asked for. Used by the Qt-free
-// tests and as the backend when none is installed.
+// request, an in-memory clipboard, and a record of what the toolbox asked for. A test double for the
+// Qt-free tests, the benchmarks and the fuzzers (library platform_recording); each installs it.
 #pragma once
 
 #include "platform/platform.h"

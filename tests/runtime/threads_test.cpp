@@ -224,3 +224,10 @@ TEST_F(Threads, ExitThreadEndsProgramAndHandlerThreadsOnly)
 }
 
 } // namespace
+
+// A program that asks for the UI thread before it installed a backend stops at once, saying why.
+TEST(NoBackend, TheFirstCallThatNeedsOneEndsTheProcessWithAMessage)
+{
+    ASSERT_FALSE(platform::hasBackend());
+    EXPECT_DEATH(t_ThreadNumber(), "no backend installed");
+}
