@@ -54,7 +54,7 @@ public:
     QMainWindow* window(int window) const;
     int windowNumberOf(const QWidget* widget) const; // 255 when it is none of ours
 
-    // The zoom of the graphic windows, kept by its own part (window_zoom.h).
+    // The zoom of the graphic windows, forwarded to WindowZoom (window_zoom.h), which says what each does.
     using ZoomCommand = WindowZoom::Command;
     void setSettings(std::unique_ptr<QSettings> settings);
     void zoomWindow(int window, ZoomCommand command) { m_zoom.apply(window, command); }
