@@ -104,6 +104,17 @@ bool commandLoop(std::uint8_t window)
     }
 }
 
+// Only J answers yes; N, Return, Esc and every other key go back to the entry prompt.
+bool evaluationWanted(std::uint8_t window)
+{
+    t_Print(window, "Jetzt alle Teilnehmer auswerten? Danach ist keine Eingabe mehr möglich. (J/N) ");
+    if (lowercased(t_GetKey(window)) != "j")
+        return false;
+    t_Print(window, "J");
+    crs(window, 2);
+    return true;
+}
+
 void entryLoop(std::uint8_t window)
 {
     // A name left over from the list must not end the loop after a refused evaluation.
@@ -129,6 +140,11 @@ void entryLoop(std::uint8_t window)
             platform::backend().replaceOwnClipboardText(AnswerText);
         } else {
             crs(window, 2);
+            refreshFromFile();
+            ParticipantCount = participantCount();
+            // The evaluation ends the entry for good: one key pressed by mistake must not do that.
+            if (ParticipantCount >= 2 && !evaluationWanted(window))
+                continue;
             // Nobody entered here may be missing from the file the others evaluate later.
             if (!unsavedParticipants().empty() && !SaveParticipants())
                 crs(window, 2);

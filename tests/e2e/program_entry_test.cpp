@@ -1,5 +1,6 @@
-// The real bundle under Xvfb with the German keyboard layout: xdotool enters one participant from the
-// title screen to the saved record, then Esc evaluates; screenshots of both screens are kept.
+// The real bundle under Xvfb with the German keyboard layout: xdotool enters participants from the
+// title screen to the saved record; Esc asks before it evaluates, and only J does; screenshots of the
+// title, the question and the result are kept.
 #include "xvfb_session.h"
 #include "../program/stored_file.h"
 #include "../program/three_participants.h"
@@ -27,7 +28,7 @@ void screenshot(XvfbSession& session, const std::string& name)
     EXPECT_GT(std::stod(deviation.empty() ? "0" : deviation), 0.01) << path;
 }
 
-TEST(ProgramUnderXvfb, OneParticipantFromTheTitleScreenToTheSavedRecordThenTheEvaluation)
+TEST(ProgramUnderXvfb, ParticipantsFromTheTitleScreenToTheSavedRecordThenEscAsksBeforeTheEvaluation)
 {
     XvfbSession session;
     if (!session.ok())
@@ -51,12 +52,41 @@ TEST(ProgramUnderXvfb, OneParticipantFromTheTitleScreenToTheSavedRecordThenTheEv
     const std::string expected = stored + record(2, "Jörg Müller", three::kBerndAnswers);
     EXPECT_TRUE(eventually([&] { return readFile(dataFile) == expected; })) << readFile(dataFile);
 
+    // The screen's text, copied through the menu shortcut.
+    auto screenText = [&] {
+        session.key("ctrl+shift+c");
+        return session.clipboard();
+    };
+    const std::string question = "Jetzt alle Teilnehmer auswerten? Danach ist keine Eingabe mehr möglich. (J/N)";
+    for (const std::string answer : { "n", "Return", "Escape" }) {
+        ASSERT_TRUE(session.key("Escape"));
+        ASSERT_TRUE(eventually([&] { return screenText().find(question) != std::string::npos; }))
+            << answer << "\n" << screenText();
+        if (answer == "n")
+            screenshot(session, "program-evaluation-question.png");
+        ASSERT_TRUE(session.key(answer));
+        EXPECT_TRUE(eventually([&] {
+            const std::string text = screenText();
+            return text.find("\nBitte den 3. Teilnehmer eingeben.\n") != std::string::npos
+                && text.find(question) == std::string::npos;
+        })) << answer << "\n" << screenText();
+    }
+    EXPECT_EQ(session.output().find("t_QuitProgram"), std::string::npos) << session.output();
+    // The next participant is entered as before.
+    ASSERT_TRUE(enterParticipant(session, "Karl", "Nagel"));
+    const std::string withKarl = expected + record(3, "Karl Nagel", three::kBerndAnswers);
+    EXPECT_TRUE(eventually([&] { return readFile(dataFile) == withKarl; })) << readFile(dataFile);
+
     ASSERT_TRUE(session.key("Escape"));
+    ASSERT_TRUE(eventually([&] { return screenText().find(question) != std::string::npos; })) << screenText();
+    ASSERT_TRUE(session.key("j"));
     // Pasted elsewhere, the result has the line ends of the programs it goes to.
     const std::string hyphens(55, '-');
     const std::string evaluation = "Kennenlernen Auswertung\n" + std::string(23, '=') + "\n\n" +
                                    "Auswertung für Anna Berg\n" + hyphens + "\n\n" +
                                    "Auswertung für Jörg Müller\n" + hyphens + "\n" +
+                                   three::withLineFeeds(three::line(three::kAnnaName, " 101 Punkte.")) + "\n" +
+                                   "Auswertung für Karl Nagel\n" + hyphens + "\n" +
                                    three::withLineFeeds(three::line(three::kAnnaName, " 101 Punkte.")) + "\n" +
                                    "Je kleiner die Punktzahl, umso besser die Übereinstimmung.\n"
                                    "*: Es wird das andere Geschlecht bevorzugt.\n";

@@ -387,6 +387,48 @@ TEST(ProgramEntry, ARefusedEvaluationAfterTheListDoesNotEndTheProgram)
     ASSERT_TRUE(run.settle());
     EXPECT_FALSE(run.ended());
     EXPECT_TRUE(onScreen(run, "Bitte den 2. Teilnehmer eingeben.")) << run.screen();
+    // With fewer than two nothing is asked: the next key is the entry prompt's.
+    EXPECT_FALSE(onScreen(run, "auswerten?")) << run.screen();
+    run.type("\r");
+    ASSERT_TRUE(run.settle());
+    EXPECT_EQ(run.screenLine(4), "Vorname :") << run.screen();
+}
+
+TEST(ProgramEntry, EscAsksFirstAndOnlyJEvaluates)
+{
+    TempFolder folder;
+    const std::string content = kFileHead + record(1, three::kAnnaName, three::kAnnaAnswers) +
+                                record(2, three::kBerndName, three::kBerndAnswers);
+    writeFile(folder.file(), content);
+    ProgramRun run(folder.file(), folder.path.string());
+    ASSERT_TRUE(run.settle());
+    run.backend().setClipboardText("vorher");
+    run.type("\r");
+    ASSERT_TRUE(run.settle());
+    const std::string prompt = run.screen();
+    ASSERT_NE(prompt.find("Bitte den 3. Teilnehmer eingeben."), std::string::npos) << prompt;
+
+    for (const std::string answer : { "n", "N", "\r", "\x1b", "y", "x", " " }) {
+        run.type("\x1b");
+        ASSERT_TRUE(run.settle());
+        EXPECT_EQ(run.screenLine(9), "Jetzt alle Teilnehmer auswerten? Danach ist keine Eingabe mehr möglich. (J/N)")
+            << run.screen();
+        EXPECT_EQ(run.cursorColumn(), 79);
+        run.type(answer);
+        ASSERT_TRUE(run.settle());
+        EXPECT_FALSE(run.ended()) << testing::PrintToString(answer);
+        EXPECT_EQ(run.screen(), prompt) << testing::PrintToString(answer);
+        EXPECT_EQ(run.backend().clipboardText(), "vorher");
+    }
+
+    // The entry goes on as before, and a J evaluates whoever is there then.
+    run.type("\r" + questionnaireKeys(kCarl) + "n");
+    ASSERT_TRUE(run.settle());
+    EXPECT_EQ(readFile(folder.file()), content + record(3, three::kCarlName, three::kCarlAnswers));
+    run.type("\x1bJ");
+    ASSERT_TRUE(run.settle());
+    EXPECT_TRUE(run.ended());
+    EXPECT_EQ(run.backend().clipboardText(), three::kExportedEvaluation);
 }
 
 // The first run happens in a child process, so the second one is a true restart on the file.
@@ -437,7 +479,7 @@ TEST(ProgramEndToEnd, ThreeEntriesRestartListAndEvaluation)
     run.type("\r");
     ASSERT_TRUE(run.settle());
     EXPECT_TRUE(onScreen(run, "Bitte den 4. Teilnehmer eingeben."));
-    run.type("\x1b");
+    run.type("\x1bj");
     ASSERT_TRUE(run.settle());
     EXPECT_TRUE(run.ended());
     EXPECT_EQ(run.backend().clipboardText(), three::kExportedEvaluation);

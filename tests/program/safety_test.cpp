@@ -161,7 +161,7 @@ TEST(FullDisk, GoingOnKeepsTheParticipantAndTheEvaluationSavesItFirst)
 
     // The disk has room again; Esc saves before it evaluates.
     fs::remove(diskPath / "voll");
-    run.type("\x1b");
+    run.type("\x1bj");
     ASSERT_TRUE(run.settle());
     EXPECT_TRUE(onScreen(run, "Auswertung für " + kDoraName)) << run.screen();
     EXPECT_EQ(readFile(data), stored + record(2, kDoraName, programtest::answersOf(kDora)));
