@@ -2,6 +2,7 @@
 // process (loop, UI thread, this thread asleep) per second of wall time.
 #include "platform/recording/recording_backend.h"
 #include "toolbox/runtime/log.h"
+#include "toolbox/windows/changes.h"
 #include "toolbox/windows/memory.h"
 #include "toolbox/windows/update.h"
 #include "toolbox/windows/window.h"
@@ -36,8 +37,11 @@ platform::RecordingBackend& ui()
 
 void setAutoUpdate(std::uint8_t n, bool on)
 {
-    ScreenLock lock(screenMutex());
-    WindowTable[n].AutoUpdate = on;
+    {
+        ScreenLock lock(screenMutex());
+        WindowTable[n].AutoUpdate = on;
+    }
+    wakeChangeWaiters(); // as t_InitWindow does: the loop serves the window from now on
 }
 
 void measure(benchmark::State& state)
@@ -66,7 +70,8 @@ void BM_UpdateLoopNoAutoUpdateWindow(benchmark::State& state)
     measure(state);
 }
 
-// Window 0 (1280 x 800) refreshed at 30 per second; the view itself draws nothing here.
+// Window 0 (1280 x 800, 24 bits) refreshed at 30 per second while its memory stays the same: the
+// loop's looks for bytes written without a note are the cost; the view itself draws nothing here.
 void BM_UpdateLoopOneWindowAt30(benchmark::State& state)
 {
     ui();

@@ -532,6 +532,33 @@ TEST_F(ZoomedWindowTest, AChangeTheViewHasPaintedWholeIsNotPaintedAgainByTheUpda
     view.removeEventFilter(&watch);
 }
 
+// Bytes written straight into the graphic memory, past every operation that notes a change, reach
+// the screen through the update loop and the real view within a second.
+TEST_F(ZoomedWindowTest, BytesWrittenStraightIntoGraphicMemoryReachTheScreen)
+{
+    openProgramWindow(true);
+    QMainWindow* window = backend.window(0);
+    GraphicView& view = *delegate.t_View00;
+    view.repaint();
+    serveFor(300); // what the start changed is shown
+    const QPoint at = view.mapTo(window, centreOf(640, 315).toPoint());
+    auto shownAt = [&] {
+        return QGuiApplication::primaryScreen()->grabWindow(window->winId()).toImage().pixel(at);
+    };
+    const QRgb before = shownAt();
+    QElapsedTimer timer;
+    {
+        ScreenLock lock(screenMutex());
+        const t_Window& entry = WindowTable[0];
+        std::uint8_t* rows = VideoMemory.data() + entry.MemoryStart + 300 * 1280 * 3;
+        std::fill(rows, rows + 32 * 1280 * 3, std::uint8_t { 0xFF }); // a white band of 32 rows
+        timer.start();
+    }
+    ASSERT_TRUE(serveUntil([&] { return shownAt() != before; }));
+    EXPECT_LT(timer.elapsed(), 1000);
+    EXPECT_EQ(qGray(shownAt()), 255);
+}
+
 // Many small changes, each repainted alone (the view builds only the part of the image it shows),
 // leave the screen as a whole repaint would draw it, at a zoom below 1, at 1 and between whole factors.
 TEST_F(ZoomedWindowTest, SmallRepaintsLeaveTheSameScreenAsAWholeRepaint)

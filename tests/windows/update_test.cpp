@@ -349,3 +349,61 @@ TEST_F(WindowsTest, WindowUpdateDisplaysAtOnceOrDeferred)
                                                "t_WindowUpdate: Window #1 view is nil, resource undefined.",
                                            }));
 }
+
+// A window set up without automatic updates keeps its change unshown; set up again with them, it
+// joins the loop at once, also while another window idles, and is shown at its rate.
+TEST_F(WindowsTest, AWindowWhoseAutoUpdateTurnsOnIsShownAtItsRate)
+{
+    openSmallWindow(0, true);
+    waitForLoop();
+    waitForQuiet(*m_ui, 0);
+    for (const std::uint8_t n : { std::uint8_t { 2 }, std::uint8_t { 0 } }) {
+        SCOPED_TRACE(int(n));
+        openSmallWindow(n, false);
+        waitForQuiet(*m_ui, n);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20)); // the loop is asleep again
+        const int before = m_ui->window(n).displayRequests;
+        openSmallWindow(n, true);
+        expectGaps(gapsWhileChanging(*m_ui, n, 300), 33, 55);
+        EXPECT_GT(m_ui->window(n).displayRequests, before + 5);
+    }
+}
+
+// Bytes written into a window's graphic memory past the toolbox's operations (nothing notes them)
+// are found and shown, the rows they touch, within a second; memory that stays the same is not shown.
+TEST_F(WindowsTest, BytesWrittenStraightIntoGraphicMemoryAreShown)
+{
+    openSmallWindow(0, true);
+    openSmallWindow(3, true);
+    waitForLoop();
+    waitForQuiet(*m_ui, 0);
+    waitForQuiet(*m_ui, 3);
+    const int quiet = m_ui->window(3).displayRequests;
+    struct Case {
+        std::int64_t offset; // into the block of window 0, 64 bytes a row
+        std::size_t count;
+        platform::ImageRect rows;
+    };
+    for (const Case& c : { Case { 64 * 10 + 5, 1, { 0, 10, 64, 1 } }, Case { 64 * 40 + 60, 200, { 0, 40, 64, 5 } },
+                           Case { 0, 64 * 64, { 0, 0, 64, 64 } } }) {
+        SCOPED_TRACE(c.offset);
+        const int before = m_ui->window(0).displayRequests;
+        const auto written = Clock::now();
+        {
+            ScreenLock lock(screenMutex());
+            std::uint8_t* block = VideoMemory.data() + WindowTable[0].MemoryStart;
+            for (std::size_t i = 0; i < c.count; ++i)
+                block[c.offset + static_cast<std::int64_t>(i)] ^= 0x5A;
+        }
+        ASSERT_TRUE(waitUntil([&] { return m_ui->window(0).displayRequests > before; }));
+        EXPECT_LT(Clock::now() - written, std::chrono::seconds(1));
+        EXPECT_EQ(m_ui->window(0).lastDisplayRect, c.rows);
+        waitForQuiet(*m_ui, 0);
+        EXPECT_EQ(m_ui->window(0).displayRequests, before + 1);
+    }
+    // Over several of the loop's looks nothing else is shown.
+    const int shown = m_ui->window(0).displayRequests;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+    EXPECT_EQ(m_ui->window(0).displayRequests, shown);
+    EXPECT_EQ(m_ui->window(3).displayRequests, quiet);
+}

@@ -7,7 +7,9 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <mutex>
+#include <vector>
 
 namespace {
 
@@ -22,6 +24,63 @@ struct Pending {
 // Guarded by the screen lock, like the window table they describe. Only a window's first change after
 // a take wakes the loop, so that printing costs no wake-up per glyph.
 std::array<Pending, kGraphicWindowCount> pending;
+
+// A digest of each row of a window's graphic memory as it was when the row was last handed to the
+// view (or last compared), for findUnnotedWrites. Guarded by the screen lock too.
+struct RowDigests {
+    std::int64_t start { -1 };
+    std::int64_t rowBytes { 0 };
+    std::vector<std::uint64_t> rows;
+};
+std::array<RowDigests, kGraphicWindowCount> digests;
+
+// Four independent lanes of xor and multiply by an odd constant: each step is a bijection of its
+// lane, so a change of one 8-byte word always changes the digest.
+std::uint64_t rowDigest(const std::uint8_t* bytes, std::size_t count)
+{
+    constexpr std::uint64_t kOdd = 0x9E3779B97F4A7C15u;
+    std::uint64_t lane[4] = { 1, 2, 3, 4 };
+    std::size_t at = 0;
+    for (; at + 32 <= count; at += 32) {
+        for (int k = 0; k < 4; ++k) {
+            std::uint64_t word;
+            std::memcpy(&word, bytes + at + 8 * k, 8);
+            lane[k] = (lane[k] ^ word) * kOdd;
+        }
+    }
+    for (int k = 0; at < count; ++at, k = (k + 1) % 4)
+        lane[k] = (lane[k] ^ bytes[at]) * kOdd;
+    std::uint64_t digest = count;
+    for (const std::uint64_t value : lane)
+        digest = (digest ^ (value ^ (value >> 29))) * kOdd;
+    return digest;
+}
+
+// Whether the digests of window n describe its current block. The caller holds the screen lock.
+bool digestsFit(const t_Window& w, const RowDigests& d)
+{
+    return d.start == w.MemoryStart && d.rowBytes == bytesPerRow(w.BitDepth, w.Width)
+        && static_cast<std::int64_t>(d.rows.size()) == w.Height;
+}
+
+// Takes rows [top, bottom) of window n as shown as they are now; all rows when the window's block
+// is no longer the one the digests were made of. The caller holds the screen lock.
+void digestRows(std::uint8_t n, std::int64_t top, std::int64_t bottom)
+{
+    const t_Window& w = WindowTable[n];
+    RowDigests& d = digests[n];
+    const std::int64_t rowBytes = bytesPerRow(w.BitDepth, w.Width);
+    if (!w.AutoUpdate || w.MemoryStart < 0 || rowBytes <= 0)
+        return; // only the windows the loop serves are compared
+    if (!digestsFit(w, d)) {
+        d = { w.MemoryStart, rowBytes, std::vector<std::uint64_t>(static_cast<std::size_t>(w.Height)) };
+        top = 0;
+        bottom = w.Height;
+    }
+    const std::uint8_t* row = VideoMemory.data() + w.MemoryStart + top * rowBytes;
+    for (std::int64_t r = top; r < bottom; ++r, row += rowBytes)
+        d.rows[static_cast<std::size_t>(r)] = rowDigest(row, static_cast<std::size_t>(rowBytes));
+}
 
 std::atomic<std::uint64_t> generation { 0 };
 // Every change counts here, not only a window's first; `settledWrites` is the count when a writer
@@ -136,6 +195,7 @@ std::optional<platform::ImageRect> takeWindowChange(std::uint8_t n)
     if (!p.changed)
         return std::nullopt;
     p.changed = false;
+    digestRows(n, p.top, p.bottom);
     return platform::ImageRect { static_cast<int>(p.left), static_cast<int>(p.top), static_cast<int>(p.right - p.left),
                                  static_cast<int>(p.bottom - p.top) };
 }
@@ -146,6 +206,52 @@ void forgetWindowChange(std::uint8_t n)
         return;
     ScreenLock lock(screenMutex());
     pending[n].changed = false;
+    if (n < WindowTable.size())
+        digestRows(n, 0, WindowTable[n].Height);
+}
+
+void findUnnotedWrites()
+{
+    for (std::uint8_t n = 0; n < kGraphicWindowCount; ++n) {
+        bool first = false;
+        {
+            // One window at a time, so that a writer waits for no more than one window's pass.
+            ScreenLock lock(screenMutex());
+            if (WindowTable.size() <= n)
+                break;
+            const t_Window& w = WindowTable[n];
+            const std::int64_t rowBytes = bytesPerRow(w.BitDepth, w.Width);
+            if (!w.Initialized || !w.AutoUpdate || w.MemoryStart < 0 || rowBytes <= 0)
+                continue;
+            const Pending& p = pending[n];
+            RowDigests& d = digests[n];
+            if (!digestsFit(w, d)) {
+                // Not compared before in this place: nothing tells what was shown, so all of it.
+                digestRows(n, 0, w.Height);
+                first = addChange(n, 0, 0, w.Width, w.Height);
+            } else {
+                // Rows of the pending change are digested when it is taken.
+                std::int64_t top = -1;
+                std::int64_t bottom = -1;
+                const std::uint8_t* row = VideoMemory.data() + w.MemoryStart;
+                for (std::int64_t r = 0; r < w.Height; ++r, row += rowBytes) {
+                    if (p.changed && r >= p.top && r < p.bottom)
+                        continue;
+                    const std::uint64_t digest = rowDigest(row, static_cast<std::size_t>(rowBytes));
+                    std::uint64_t& kept = d.rows[static_cast<std::size_t>(r)];
+                    if (digest == kept)
+                        continue;
+                    kept = digest;
+                    top = top < 0 ? r : top;
+                    bottom = r + 1;
+                }
+                if (top >= 0)
+                    first = addChange(n, 0, top, w.Width, bottom - top);
+            }
+        }
+        if (first)
+            signalChange();
+    }
 }
 
 bool windowChanged(std::uint8_t n)

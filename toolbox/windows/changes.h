@@ -17,11 +17,17 @@ void noteWindowChange(std::uint8_t n);
 void noteMemoryChange(std::int64_t start, std::int64_t count);
 
 // Takes window n's pending change (and forgets it); none when nothing changed since the last take.
+// The rows it covers are taken as shown as they are now (see findUnnotedWrites).
 std::optional<platform::ImageRect> takeWindowChange(std::uint8_t n);
 // Forgets window n's pending change: its view has just built its whole image from the memory as it
 // is now, and the paint under way shows that. The caller holds the screen lock, the same hold as the
 // build's.
 void forgetWindowChange(std::uint8_t n);
+// Bytes written into the graphic memory of a window with AutoUpdate past the operations that note
+// their changes: compares each row outside the pending change with a digest of the row as last
+// shown, and marks the rows that differ as changed (which wakes the loop as any change does).
+// A pass over the memory of those windows; the update loop calls it a few times a second.
+void findUnnotedWrites();
 // Whether window n has a change that has not been taken.
 bool windowChanged(std::uint8_t n);
 

@@ -414,6 +414,9 @@ void t_InitWindow(std::uint8_t n, std::int64_t bitDepth, bool autoUpdate, std::i
         entry.Initialized = true;
         t_ClearWindowMemory(n);
     }
+    // The window's change may not be its first since the loop last took one (it was set up before
+    // without AutoUpdate, and that change is still pending): wake the loop so that it joins now.
+    wakeChangeWaiters();
     t_WindowTitle(n, windowTitle(textBlock));
     t_WindowSize(n, -1, -1, width, height);
     t_ColorBorder(n, 5);

@@ -15,6 +15,10 @@ namespace {
 constexpr std::int64_t kDefaultRate = 30;
 // How long the loop waits for a writer to finish what it is writing before it shows a part.
 constexpr std::int64_t kSettleMilliseconds = 2;
+// How often the loop looks for bytes written into graphic memory without a note of the change:
+// twice a second shows them within a second, and a look at window 0 costs about a third of a
+// millisecond.
+constexpr std::int64_t kLookMilliseconds = 500;
 
 // Set from the moment t_InitWindow starts the loop until the loop ends, so two quick initialisations
 // do not start two loops before the first has raised AutoUpdateRunning.
@@ -44,9 +48,16 @@ void t_WindowAutoUpdateProcess()
     if (t_ThreadNumber() > 2)
         platform::setThreadName("t_WindowAutoUpdate");
     AutoUpdateRunning = true;
+    std::int64_t lastLook = nowMilliseconds();
     while (MemoryInitDone && AutoUpdateRunning) {
+        if (nowMilliseconds() - lastLook >= kLookMilliseconds) {
+            findUnnotedWrites();
+            lastLook = nowMilliseconds();
+        }
         // Taken before the pass, so that a change made during it wakes the wait below at once.
         const std::uint64_t seen = changeGeneration();
+        // Whether any window is served at all: without one the loop has nothing to look for.
+        bool serving = false;
         // A changed window held back by its rate: the loop sleeps until the earliest is due, since
         // further changes cannot make it due sooner.
         std::int64_t untilDue = -1;
@@ -57,7 +68,10 @@ void t_WindowAutoUpdateProcess()
             {
                 ScreenLock lock(screenMutex());
                 const t_Window& entry = WindowTable[n];
-                if (!entry.Initialized || !entry.AutoUpdate || !windowChanged(n))
+                if (!entry.Initialized || !entry.AutoUpdate)
+                    continue;
+                serving = true;
+                if (!windowChanged(n))
                     continue;
                 if (!entry.VerticalBlank) {
                     retrySoon = true;
@@ -106,8 +120,8 @@ void t_WindowAutoUpdateProcess()
             waitForChange(seen, untilDue < 0 ? 1 : std::min<std::int64_t>(untilDue, 1));
         else if (untilDue > 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(untilDue));
-        else if (untilDue < 0)
-            waitForChange(seen, -1); // nothing to show: sleep until something changes
+        else if (untilDue < 0) // nothing to show: sleep until something changes or it is time to look
+            waitForChange(seen, serving ? std::max<std::int64_t>(1, lastLook + kLookMilliseconds - nowMilliseconds()) : -1);
     }
     AutoUpdateRunning = false;
     loopStarting = false;
