@@ -151,25 +151,25 @@ TEST_F(WindowsTest, VisibilityOfGraphicAndAuxiliaryWindows)
         ScreenLock lock(screenMutex());
         WindowTable[0].UpdateDuration = 1234;
     }
-    // A graphic window's visibility is handed over without waiting; a waiting call comes after it.
-    auto handedOver = [] { t_MainWait([] {}); };
-    t_WindowVisible(0, true);
-    handedOver();
-    EXPECT_TRUE(m_ui->window(0).visible);
-    EXPECT_TRUE(entry(0).Visible);
-    EXPECT_EQ(entry(0).UpdateDuration, 1234);
-    t_WindowVisible(0, false);
-    handedOver();
-    EXPECT_FALSE(m_ui->window(0).visible);
-    EXPECT_FALSE(entry(0).Visible);
-    EXPECT_EQ(entry(0).UpdateDuration, 0);
-
-    // The front window becomes visible and the key window.
-    t_WindowFront(0);
-    handedOver();
-    EXPECT_TRUE(entry(0).Visible);
-    EXPECT_TRUE(m_ui->window(0).visible);
-    EXPECT_EQ(count(m_ui->log(), "makeKeyWindow 0"), 1);
+    // A graphic window is shown or hidden when the call returns, and in front and the key window
+    // when t_WindowFront returns (each time: the UI thread is a thread of its own).
+    for (int i = 0; i < 20; ++i) {
+        t_WindowVisible(0, true);
+        ASSERT_TRUE(m_ui->window(0).visible) << i;
+        EXPECT_TRUE(entry(0).Visible);
+        EXPECT_EQ(entry(0).UpdateDuration, i == 0 ? 1234 : 0);
+        t_WindowVisible(0, false);
+        ASSERT_FALSE(m_ui->window(0).visible) << i;
+        EXPECT_FALSE(entry(0).Visible);
+        EXPECT_EQ(entry(0).UpdateDuration, 0);
+        const int fronted = m_ui->window(0).fronted;
+        t_WindowFront(0);
+        EXPECT_TRUE(entry(0).Visible);
+        ASSERT_TRUE(m_ui->window(0).visible) << i;
+        EXPECT_EQ(m_ui->window(0).fronted, fronted + 2) << i; // shown in front, then ordered to it
+        EXPECT_EQ(count(m_ui->log(), "makeKeyWindow 0"), i + 1);
+        t_WindowVisible(0, false);
+    }
 
     // The pasteboard window shows the clipboard's text, or nothing.
     m_ui->setClipboardText("Hallo Welt");

@@ -119,15 +119,6 @@ void t_MainAsync(platform::Task task)
     platform::backend().runOnUiAsync(std::move(task));
 }
 
-void t_MainPost(platform::Task task)
-{
-    auto& ui = platform::backend();
-    if (ui.onUiThread())
-        task();
-    else
-        ui.runOnUiAsync(std::move(task));
-}
-
 void t_ExitThread()
 {
     throw ThreadExit();

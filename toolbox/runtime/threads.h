@@ -34,10 +34,6 @@ std::int64_t t_ThreadNumberFrom(std::string_view description);
 void t_MainWait(const platform::Task& task);
 // Queues the task for the UI thread and returns at once.
 void t_MainAsync(platform::Task task);
-// For work whose caller needs no answer: runs the task at once on the UI thread, and from any other
-// thread queues it without waiting. Calls from one thread run in the order they were made, waiting or
-// not, so a later t_MainWait sees what this one did.
-void t_MainPost(platform::Task task);
 
 // The waiting form with a result carried back in a holder.
 template <typename F>

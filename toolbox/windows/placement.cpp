@@ -150,8 +150,7 @@ void t_WindowFront(std::uint8_t n)
     if (t_WindowObject("t_WindowFront", n) == kAbsent)
         return;
     t_WindowVisible(n, true);
-    // Nothing to wait for: the program goes on drawing while the window comes up.
-    t_MainPost([n] {
+    t_MainWait([n] {
         ui().makeKeyWindow(n);
         ui().windowToFront(n);
     });
@@ -180,7 +179,7 @@ void t_WindowVisible(std::uint8_t n, bool visible)
     }
     if (t_WindowObject("t_WindowVisible", n) == kAbsent)
         return;
-    t_MainPost([n, visible] {
+    t_MainWait([n, visible] {
         ui().setWindowVisible(n, visible);
         if (visible)
             ui().windowToFront(n);
