@@ -97,9 +97,8 @@ TEST_F(Files, WritesUtf8AndShorterRewritesLeaveNoTrace)
     EXPECT_EQ(contents(file), "kurz\r");
     EXPECT_EQ(setstringtofile(file, ""), 0);
     EXPECT_EQ(contents(file), "");
-    // Every write says which way it took; nothing else is logged.
-    const std::string replaced = "setstringtofile: Replaced " + file + "\n";
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), replaced + replaced + replaced + replaced);
+    // The ordinary replace logs nothing.
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     EXPECT_EQ(entries(), 1u); // no temporary file left behind
 }
 
@@ -484,7 +483,7 @@ TEST_F(FileWays, ARegularFileOfOurOwnIsReplacedWithItsModeGivenAtTheEnd)
     EXPECT_EQ(outcome.Way, WriteWay::Replaced);
     EXPECT_NE(info(file).st_ino, before);
     EXPECT_EQ(info(file).st_mode & 07777, 0640u);
-    EXPECT_EQ(log.text(), "setstringtofile: Replaced " + file + "\n");
+    EXPECT_EQ(log.text(), "");
 }
 
 TEST_F(FileWays, ADanglingLinkAndAReadOnlyFileAreReportedNotReplaced)

@@ -412,9 +412,7 @@ WriteOutcome writeFile(const std::string& path, std::string_view text, WriteMode
         const struct stat* kept = exists && mode == WriteMode::Keep ? &info : nullptr;
         switch (replaceAtomically(target, text, kept, code)) {
         case ReplaceResult::Done:
-            if (logged)
-                t_Log("setstringtofile", "Replaced " + target);
-            return outcome;
+            return outcome; // the ordinary way: nothing to report
         case ReplaceResult::Failed:
             return failed(code);
         case ReplaceResult::FolderRefuses:
