@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cmath>
 #include <limits>
+#include <map>
 
 std::int64_t TableCount = 0;
 std::vector<d_table> Tables;
@@ -54,6 +55,11 @@ d_table& tableAt(std::int64_t table) { return Tables[static_cast<std::size_t>(ta
 
 std::int64_t recordEntries(const d_table& t) { return static_cast<std::int64_t>(t.RecordIndex.size()); }
 std::int64_t fieldCount(const d_table& t) { return static_cast<std::int64_t>(t.Field.size()); }
+
+// The first slots of deleted records, by the number of fields they hold, to be handed out again:
+// a re-read of the data file deletes every record and creates as many, and without this the store
+// grew by a whole file's slots (and their strings' storage) at each.
+std::map<std::int64_t, std::vector<std::int64_t>> FreeSlots;
 
 bool slotExists(std::int64_t slot) { return slot >= 0 && slot < static_cast<std::int64_t>(DataStorage.size()); }
 
@@ -211,11 +217,18 @@ std::int64_t d_CreateRecord(std::int64_t table)
         return -1;
     }
     const std::int64_t record = recordEntries(t);
-    t.RecordIndex.push_back(NextDataSlot);
-    NextDataSlot += fieldCount(t);
-    // One block is enough unless a table has more fields than a block holds.
-    while (NextDataSlot >= DataCapacity)
-        growData();
+    const auto freed = FreeSlots.find(fieldCount(t));
+    if (freed != FreeSlots.end() && !freed->second.empty()) {
+        // Emptied when their record was deleted; their strings keep their storage for the new values.
+        t.RecordIndex.push_back(freed->second.back());
+        freed->second.pop_back();
+    } else {
+        t.RecordIndex.push_back(NextDataSlot);
+        NextDataSlot += fieldCount(t);
+        // One block is enough unless a table has more fields than a block holds.
+        while (NextDataSlot >= DataCapacity)
+            growData();
+    }
     t.RecordCurrent = record;
     if (record == 0) {
         t_Log("d_CreateRecord", "Working Record created.");
@@ -385,6 +398,8 @@ void d_DeleteRecord(std::int64_t table, std::int64_t record)
         DataKeys[static_cast<std::size_t>(first + f)] = 0;
     }
     t.RecordIndex.erase(t.RecordIndex.begin() + record);
+    // Deleted from the last record down (as d_DeleteTableRecords does), the lowest slots come back first.
+    FreeSlots[fieldCount(t)].push_back(first);
 }
 
 void d_DeleteTableRecords(std::int64_t table)
@@ -456,4 +471,5 @@ void d_DeleteDatabase(bool quick)
     Selections.clear();
     DataStorage.clear();
     DataKeys.clear();
+    FreeSlots.clear();
 }

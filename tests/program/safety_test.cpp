@@ -7,6 +7,8 @@
 #include "tests/program/stored_file.h"
 #include "tests/program/three_participants.h"
 #include "tests/runtime/scratch_system.h"
+#include "store/store.h"
+#include "toolbox/runtime/log.h"
 
 #include <gtest/gtest.h>
 
@@ -239,6 +241,34 @@ TEST(FirstScreen, ADataFileOthersCanReadIsPointedOut)
     EXPECT_FALSE(onScreen(run, "den Ordner der Datendatei")) << run.screen();
     // The mode is the operator's to change.
     EXPECT_EQ(modeOf(folder.file()), 0644u);
+}
+
+// Each re-read (every list, name check and save re-reads the file another station may have
+// changed) empties the table and reads it again: the store must stay the size one read made it.
+TEST(ReReads, LeaveTheStoreWhereOneReadLeftIt)
+{
+    programtest::TempFolder folder;
+    std::string content = kFileHead;
+    for (int i = 1; i <= 6000; ++i)
+        content += record(i, "Gast Nummer" + std::to_string(i), three::kAnnaAnswers);
+    programtest::writeFile(folder.file(), content);
+    LogLevel = 0;
+    DataFilePath = folder.file();
+    openDataFile(DataFilePath);
+    ASSERT_TRUE(stationsShareTheFile());
+    ASSERT_EQ(participantCount(), 6000);
+    const std::int64_t slots = NextDataSlot;
+    const std::int64_t capacity = DataCapacity;
+    for (int again = 1; again <= 5; ++again) {
+        // Another station saved meanwhile: the same participants, in a file written anew.
+        fs::remove(folder.file());
+        programtest::writeFile(folder.file(), content);
+        refreshFromFile();
+        ASSERT_EQ(participantCount(), 6000) << again;
+        EXPECT_EQ(NextDataSlot, slots) << again;
+        EXPECT_EQ(DataCapacity, capacity) << again;
+    }
+    EXPECT_EQ(currentParticipants().back().Name, "Gast Nummer6000");
 }
 
 } // namespace

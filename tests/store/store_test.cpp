@@ -350,7 +350,7 @@ TEST(StoreSearch, DataFieldsKeepTheKeyOfTheUnchangedValue)
     EXPECT_EQ(d_SearchUniqueRecord(table, 0, "Anna", true), -1);
 }
 
-TEST(StoreDelete, RecordsMoveDownAndSlotsAreNotReused)
+TEST(StoreDelete, RecordsMoveDownAndTheirSlotsAreReused)
 {
     const std::int64_t table = createParticipantTable();
     addParticipant(table, "Anna", "1");
@@ -363,12 +363,14 @@ TEST(StoreDelete, RecordsMoveDownAndSlotsAreNotReused)
     EXPECT_EQ(DataKeys[4], 0);
     EXPECT_EQ(d_SearchUniqueRecord(table, 0, "Carl", false), 2);
     EXPECT_EQ(addParticipant(table, "Dora", "4"), 3);
-    EXPECT_EQ(Tables[0].RecordIndex.back(), 8);
+    EXPECT_EQ(Tables[0].RecordIndex.back(), 4); // Bert's old slots are handed out again
+    EXPECT_EQ(addParticipant(table, "Emil", "5"), 4);
+    EXPECT_EQ(Tables[0].RecordIndex.back(), 8); // and then the store grows
     // Numbers outside the table change nothing.
     d_DeleteRecord(table, 9);
     d_DeleteRecord(table, -1);
     d_DeleteRecord(4, 1);
-    EXPECT_EQ(d_RecordsInTable(table), 3);
+    EXPECT_EQ(d_RecordsInTable(table), 4);
 }
 
 TEST(StoreDelete, LoadRecordAfterTheCurrentRecordWasDeleted)
