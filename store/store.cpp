@@ -111,6 +111,11 @@ std::string lowerText(std::string_view s)
     return fromScalars(scalars);
 }
 
+std::string foldedText(std::string_view s)
+{
+    return composedText(lowerText(s));
+}
+
 std::int64_t d_QuickKey(std::string_view s)
 {
     std::uint64_t key = 0;
@@ -306,8 +311,8 @@ void d_SetDataIndex(std::int64_t slot, std::int64_t type, const std::string& val
         break;
     }
     case TypeString:
-        text = value;
-        key = d_QuickKey(lowerText(value));
+        text = value; // as typed; only the key is of the folded form
+        key = d_QuickKey(foldedText(value));
         break;
     case TypeTime:
     case TypeLongTime:
@@ -364,9 +369,9 @@ std::int64_t d_SearchUniqueRecord(std::int64_t table, std::int64_t field, const 
         t_Log("d_SearchUniqueRecord", "Field #[" + number(field) + "] not found.");
         return -1;
     }
-    const std::string lowerValue = lowerText(value);
-    const std::int64_t key = d_QuickKey(lowerValue);
-    const std::string& wanted = caseSensitive ? value : lowerValue;
+    const std::string foldedValue = foldedText(value);
+    const std::int64_t key = d_QuickKey(foldedValue);
+    const std::string wanted = caseSensitive ? composedText(value) : foldedValue;
     if (recordEntries(t) < 2) {
         t_Log("d_SearchUniqueRecord", "Table #" + number(table) + " has no records.");
         return -1;
@@ -377,7 +382,7 @@ std::int64_t d_SearchUniqueRecord(std::int64_t table, std::int64_t field, const 
         if (DataKeys[slot] != key)
             continue;
         const std::string& stored = DataStorage[slot];
-        if (caseSensitive ? stored == wanted : lowerText(stored) == wanted) {
+        if ((caseSensitive ? composedText(stored) : foldedText(stored)) == wanted) {
             t_Log("d_SearchUniqueRecord", "Found record [" + number(first) + "] #'" + number(r) + "'.");
             return r;
         }

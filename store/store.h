@@ -87,5 +87,8 @@ std::string_view fieldTypeName(std::int64_t type);
 char fieldTypeLetter(std::int64_t type);
 // The lower-case form the quick key and the search compare, scalar by scalar.
 std::string lowerText(std::string_view s);
+// What a case-insensitive search compares: the lower case of the text in normalisation form C, so
+// that "José" typed precomposed and decomposed (e and a combining accent) is one name.
+std::string foldedText(std::string_view s);
 // Milliseconds on a steady clock, for StopwatchStart.
 std::int64_t stopwatchNow();

@@ -258,7 +258,8 @@ std::int64_t rememberParticipant(const std::string& name, const std::string& ans
 {
     std::scoped_lock lock(g_store);
     ensureParticipantTable();
-    std::erase_if(g_unsaved, [&](const Participant& p) { return lowerText(p.Name) == lowerText(name); });
+    const std::string folded = foldedText(name);
+    std::erase_if(g_unsaved, [&](const Participant& p) { return foldedText(p.Name) == folded; });
     g_unsaved.push_back({ name, answers });
     std::int64_t record = d_SearchUniqueRecord(ParticipantTable, NameField, name, false);
     isNew = record < 0;

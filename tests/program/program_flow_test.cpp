@@ -298,6 +298,26 @@ TEST(ProgramEntry, StoredNameInOtherCase)
     EXPECT_TRUE(onScreen(run, "Bitte den 2. Teilnehmer eingeben."));
 }
 
+// A name stored decomposed (e and a combining accent, as some systems write it) is the same person
+// as the name typed with é; the file then keeps the name as it was typed here.
+TEST(ProgramEntry, StoredNameInTheOtherUnicodeForm)
+{
+    TempFolder folder;
+    writeFile(folder.file(), kFileHead + record(1, "Jose\xCC\x81 Berg", three::kAnnaAnswers));
+    ProgramRun run(folder.file(), folder.path.string());
+    ASSERT_TRUE(run.settle());
+    run.type("\r\rJos\xC3\xA9\rBerg\r");
+    ASSERT_TRUE(run.settle());
+    EXPECT_TRUE(onScreen(run, "Ihr Name ist bereits gespeichert.")) << run.screen();
+    Answers changed = kCarl;
+    changed.FirstName = "Jos\xC3\xA9";
+    changed.LastName = "Berg";
+    const std::string keys = questionnaireKeys(changed);
+    run.type("j" + keys.substr(keys.find("Berg\r") + 5) + "n");
+    ASSERT_TRUE(run.settle());
+    EXPECT_EQ(readFile(folder.file()), kFileHead + record(1, "Jos\xC3\xA9 Berg", three::kCarlAnswers));
+}
+
 TEST(ProgramEntry, ChangesWantedStartsOverAndTheClipboardIsEmptiedWhileItIsOurs)
 {
     TempFolder folder;

@@ -271,4 +271,28 @@ TEST(ReReads, LeaveTheStoreWhereOneReadLeftIt)
     EXPECT_EQ(currentParticipants().back().Name, "Gast Nummer6000");
 }
 
+// The merge of a save takes a name in either Unicode form for the same person: this station's
+// participant, entered decomposed, replaces the one another station saved precomposed, and a
+// second entry of it here replaces the first.
+TEST(Merge, ANameInEitherUnicodeFormIsOnePerson)
+{
+    programtest::TempFolder folder;
+    programtest::writeFile(folder.file(), kFileHead + record(1, "Jos\xC3\xA9 Berg", three::kAnnaAnswers));
+    LogLevel = 0;
+    DataFilePath = folder.file();
+    openDataFile(DataFilePath);
+    ASSERT_TRUE(stationsShareTheFile());
+    bool isNew = true;
+    EXPECT_EQ(rememberParticipant("JOSE\xCC\x81 BERG", three::kBerndAnswers, isNew), 1);
+    EXPECT_FALSE(isNew);
+    rememberParticipant("Jose\xCC\x81 Berg", three::kCarlAnswers, isNew);
+    EXPECT_EQ(unsavedParticipants(), (std::vector<std::string> { "Jose\xCC\x81 Berg" }));
+    // Meanwhile another station saved the name once more, precomposed.
+    programtest::writeFile(folder.file(), kFileHead + record(1, "Jos\xC3\xA9 Berg", three::kAnnaAnswers)
+                                              + record(2, "Dora Eck", three::kBerndAnswers));
+    ASSERT_TRUE(saveDataFile().Saved);
+    EXPECT_EQ(readFile(folder.file()), kFileHead + record(1, "Jose\xCC\x81 Berg", three::kCarlAnswers)
+                                           + record(2, "Dora Eck", three::kBerndAnswers));
+}
+
 } // namespace

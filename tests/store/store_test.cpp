@@ -296,6 +296,7 @@ TEST(StoreSearch, FindsNamesRegardlessOfCase)
     addParticipant(table, "Schmidt, Berta", "2"); // same quick key as the first
     addParticipant(table, "Jürgen Müller", "3");
     addParticipant(table, "Schmidt, Berta", "4"); // the first of equal names wins
+    addParticipant(table, "Ange\xCC\x80le Lefe\xCC\x80vre", "5"); // stored decomposed
 
     struct Case {
         std::string value;
@@ -311,6 +312,12 @@ TEST(StoreSearch, FindsNamesRegardlessOfCase)
         { "Schmidt, Bert", false, -1 },
         { "Schmidt, Anna ", false, -1 },
         { "", false, -1 },
+        // Either Unicode form finds either (precomposed ü here, decomposed è stored).
+        { "Ju\xCC\x88rgen mu\xCC\x88ller", false, 3 },
+        { "Ju\xCC\x88rgen Mu\xCC\x88ller", true, 3 },
+        { "ANG\xC3\x88LE LEF\xC3\x88VRE", false, 5 },
+        { "Ang\xC3\xA8le Lef\xC3\xA8vre", true, 5 },
+        { "Angele Lefevre", false, -1 },
     };
     for (const Case& c : cases)
         EXPECT_EQ(d_SearchUniqueRecord(table, 0, c.value, c.caseSensitive), c.record) << c.value;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 
@@ -632,4 +633,20 @@ int t_CompareText(const Text& a, const Text& b)
     if (a.Elements.size() == b.Elements.size())
         return 0;
     return a.Elements.size() > b.Elements.size() ? 1 : -1;
+}
+
+std::string composedText(std::string_view s)
+{
+    bool ascii = true;
+    for (const unsigned char c : s)
+        ascii = ascii && c < 0x80;
+    if (ascii)
+        return std::string(s);
+    utf8proc_uint8_t* composed = nullptr;
+    const utf8proc_ssize_t length = utf8proc_map(reinterpret_cast<const utf8proc_uint8_t*>(s.data()),
+                                                 static_cast<utf8proc_ssize_t>(s.size()), &composed,
+                                                 static_cast<utf8proc_option_t>(UTF8PROC_STABLE | UTF8PROC_COMPOSE));
+    std::string result = length < 0 ? std::string(s) : std::string(reinterpret_cast<const char*>(composed), static_cast<std::size_t>(length));
+    std::free(composed);
+    return result;
 }

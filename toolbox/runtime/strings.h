@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -59,3 +60,6 @@ std::vector<std::string> graphemes(const std::string& s);
 // Text on its way out of the program (clipboard, files, standard output): inside, a line ends with
 // CR; outside, Linux programs expect LF. Every CR LF and every lone CR becomes one LF, in place.
 std::string withLinuxLineEnds(std::string text);
+// Unicode normalisation form C (é precomposed, as people read e and its accent alike); text that
+// is not valid UTF-8 comes back unchanged.
+std::string composedText(std::string_view s);
