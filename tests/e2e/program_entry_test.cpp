@@ -2,8 +2,8 @@
 // title screen to the saved record; Esc asks before it evaluates, and only J does; screenshots of the
 // title, the question and the result are kept.
 #include "xvfb_session.h"
-#include "../program/stored_file.h"
-#include "../program/three_participants.h"
+#include "tests/support/stored_file.h"
+#include "tests/support/three_participants.h"
 
 #include <gtest/gtest.h>
 

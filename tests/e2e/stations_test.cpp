@@ -1,8 +1,8 @@
 // Two real program windows on one data file, each an entry station: both participants end up in
 // the file. And a participant whose save failed is not lost when the program is terminated.
 #include "xvfb_session.h"
-#include "../program/stored_file.h"
-#include "../program/three_participants.h"
+#include "tests/support/stored_file.h"
+#include "tests/support/three_participants.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "platform/recording/recording_backend.h"
-#include "tests/windows/log_capture.h"
+#include "tests/support/log_capture.h"
 #include "toolbox/events/events.h"
 #include "toolbox/render/font.h"
 #include "toolbox/windows/memory.h"

@@ -3,7 +3,7 @@
 #include "app/program/evaluation.h"
 #include "app/program/state.h"
 #include "tests/program/program_window.h"
-#include "tests/program/three_participants.h"
+#include "tests/support/three_participants.h"
 #include "toolbox/render/image.h"
 #include "toolbox/runtime/strings.h"
 #include "toolbox/text/cursor.h"

@@ -2,8 +2,8 @@
 // the list, the entry's rules, the saving and the whole run from three entries to the evaluation.
 #include "tests/program/program_run.h"
 #include "tests/program/statement_texts.h"
-#include "tests/program/stored_file.h"
-#include "tests/program/three_participants.h"
+#include "tests/support/stored_file.h"
+#include "tests/support/three_participants.h"
 
 #include <gtest/gtest.h>
 

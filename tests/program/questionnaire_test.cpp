@@ -5,7 +5,7 @@
 #include "app/program/state.h"
 #include "store/store.h"
 #include "tests/program/statement_texts.h"
-#include "tests/program/stored_file.h"
+#include "tests/support/stored_file.h"
 
 #include <gtest/gtest.h>
 

@@ -5,8 +5,8 @@
 #include "app/program/state.h"
 #include "app/program/stored_participants.h"
 #include "tests/program/program_window.h"
-#include "tests/program/stored_file.h"
-#include "tests/program/three_participants.h"
+#include "tests/support/stored_file.h"
+#include "tests/support/three_participants.h"
 #include "toolbox/runtime/files.h"
 
 #include <gtest/gtest.h>

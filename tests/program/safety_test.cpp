@@ -4,10 +4,10 @@
 #include "app/program/datafile_place.h"
 #include "app/program/state.h"
 #include "tests/program/program_run.h"
-#include "tests/program/stored_file.h"
-#include "tests/program/three_participants.h"
-#include "tests/runtime/scratch_system.h"
 #include "store/store.h"
+#include "tests/support/scratch_system.h"
+#include "tests/support/stored_file.h"
+#include "tests/support/three_participants.h"
 #include "toolbox/runtime/log.h"
 
 #include <gtest/gtest.h>

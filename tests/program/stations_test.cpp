@@ -4,8 +4,8 @@
 #include "app/program/datafile_access.h"
 #include "app/program/state.h"
 #include "tests/program/program_run.h"
-#include "tests/program/stored_file.h"
-#include "tests/runtime/scratch_system.h"
+#include "tests/support/scratch_system.h"
+#include "tests/support/stored_file.h"
 #include "toolbox/runtime/filelock.h"
 
 #include <gtest/gtest.h>

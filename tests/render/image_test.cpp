@@ -1,9 +1,9 @@
 // t_WindowImage at every bit depth, the view's draw logic, the picture and the screen text.
 #include "render_fixture.h"
+#include "tests/support/page_faults.h"
 #include "toolbox/render/glyph.h"
 #include "toolbox/render/image.h"
 #include "toolbox/windows/changes.h"
-#include "tests/windows/page_faults.h"
 
 #include <random>
 

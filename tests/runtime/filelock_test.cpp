@@ -1,8 +1,8 @@
 // The save lock and the stations' presence between real processes.
 #include "toolbox/runtime/filelock.h"
 
-#include "tests/runtime/scratch_system.h"
-#include "tests/windows/log_capture.h"
+#include "tests/support/log_capture.h"
+#include "tests/support/scratch_system.h"
 
 #include <gtest/gtest.h>
 

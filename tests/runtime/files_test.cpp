@@ -4,8 +4,8 @@
 #include "toolbox/runtime/threads.h"
 
 #include "platform/recording/recording_backend.h"
-#include "tests/runtime/scratch_system.h"
-#include "tests/windows/log_capture.h"
+#include "tests/support/log_capture.h"
+#include "tests/support/scratch_system.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The window table, the video memory, t_InitWindow's allocation, compaction and messages.
 #include "windows_fixture.h"
-#include "tests/windows/page_faults.h"
+#include "tests/support/page_faults.h"
 
 #include "toolbox/runtime/threads.h"
 #include "toolbox/windows/menu_table.h"

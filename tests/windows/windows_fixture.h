@@ -7,7 +7,7 @@
 #include "toolbox/windows/memory.h"
 #include "toolbox/windows/window.h"
 
-#include "tests/windows/log_capture.h"
+#include "tests/support/log_capture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The application style on the offscreen platform: a menu bar built under it loads no image plugin,
 // and the icon it deferred is the base style's once it is shown.
 #include "platform/qt/style.h"
-#include "qt_support.h"
+#include "tests/support/qt_support.h"
 
 #include <QMainWindow>
 #include <QMenuBar>

@@ -3,8 +3,8 @@
 #include "app/program/datafile_access.h"
 #include "app/program/state.h"
 #include "app/shell/quit_guard.h"
-#include "qt_support.h"
-#include "tests/program/stored_file.h"
+#include "tests/support/qt_support.h"
+#include "tests/support/stored_file.h"
 
 #include <QMessageBox>
 #include <QPushButton>

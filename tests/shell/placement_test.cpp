@@ -3,7 +3,7 @@
 #include "app/shell/app_delegate.h"
 #include "platform/qt/graphic_view.h"
 #include "platform/qt/qt_backend.h"
-#include "qt_support.h"
+#include "tests/support/qt_support.h"
 #include "toolbox/runtime/startup.h"
 #include "toolbox/windows/memory.h"
 #include "toolbox/windows/placement.h"

@@ -4,7 +4,7 @@
 #include "platform/qt/graphic_view.h"
 #include "platform/qt/qt_backend.h"
 #include "platform/qt/window_geometry.h"
-#include "qt_support.h"
+#include "tests/support/qt_support.h"
 
 #include <QClipboard>
 #include <QMimeData>

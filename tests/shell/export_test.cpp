@@ -9,10 +9,10 @@
 #include "app/shell/match_cards.h"
 #include "app/shell/result_export.h"
 #include "platform/qt/qt_backend.h"
-#include "qt_support.h"
 #include "store/store.h"
-#include "tests/program/stored_file.h"
-#include "tests/program/three_participants.h"
+#include "tests/support/qt_support.h"
+#include "tests/support/stored_file.h"
+#include "tests/support/three_participants.h"
 
 #include <QAction>
 #include <QComboBox>

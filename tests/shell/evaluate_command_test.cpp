@@ -1,8 +1,8 @@
 // `kennenlernen --evaluate` as a script runs it: the real executable without any display, its
 // standard output, standard error, exit status and output file.
 #include "app/program/ranking.h"
-#include "tests/program/stored_file.h"
-#include "tests/program/three_participants.h"
+#include "tests/support/stored_file.h"
+#include "tests/support/three_participants.h"
 
 #include <gtest/gtest.h>
 

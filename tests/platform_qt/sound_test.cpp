@@ -2,7 +2,7 @@
 // or silently timed, and a clean fallback when the module is missing or broken.
 #include "platform/qt/beep.h"
 #include "platform/qt/qt_backend.h"
-#include "qt_support.h"
+#include "tests/support/qt_support.h"
 
 #include <QAudioDevice>
 #include <QDir>
