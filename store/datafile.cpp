@@ -365,12 +365,20 @@ bool d_CreateDatabaseFromBinary(const Bytes& bytes, bool append, LoadReport* rep
     return d_CreateDatabaseFromBinary(bytes.data(), bytes.size(), append, report);
 }
 
-bool d_AppendDatabase(const std::string& path, LoadReport* report, Bytes* read)
+bool d_AppendDatabase(const std::string& path, LoadReport* report, ReadOutcome* read)
 {
     StopwatchStart = stopwatchNow();
-    Bytes local;
-    Bytes& bytes = read ? *read : local;
-    bytes = getbinaryfromfile(path);
+    ReadOutcome local;
+    ReadOutcome& outcome = read ? *read : local;
+    outcome = readWholeFile(path);
+    const Bytes& bytes = outcome.Content;
+    if (outcome.Error != 0) {
+        t_Log("getbinaryfromfile", std::string("Error #") + std::strerror(outcome.Error));
+        if (!outcome.missing()) {
+            t_Log("d_AppendDatabase", "Datafile could not be read.");
+            return false;
+        }
+    }
     if (bytes.empty()) {
         t_Log("d_AppendDatabase", "Datafile not found.");
         return false;

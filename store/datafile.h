@@ -2,6 +2,7 @@
 // loader of the data file's form. Lines end with carriage returns only.
 #pragma once
 
+#include "toolbox/runtime/files.h"
 #include "toolbox/runtime/strings.h"
 
 #include <cstddef>
@@ -39,5 +40,6 @@ bool d_CreateDatabaseFromBinary(const Bytes& bytes, bool append, LoadReport* rep
 bool d_CreateDatabaseFromBinary(const std::uint8_t* bytes, std::size_t size, bool append,
                                 LoadReport* report = nullptr);
 
-// True if the file was found and read without a counted error. `read` receives the bytes read.
-bool d_AppendDatabase(const std::string& path, LoadReport* report = nullptr, Bytes* read = nullptr);
+// True if the file was found and read without a counted error. `read` receives the bytes read, or
+// why they could not be (a read error is not "not found").
+bool d_AppendDatabase(const std::string& path, LoadReport* report = nullptr, ReadOutcome* read = nullptr);

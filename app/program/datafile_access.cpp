@@ -11,11 +11,13 @@
 #include "toolbox/runtime/strings.h"
 
 #include <cerrno>
+#include <cstring>
 #include <chrono>
 #include <fcntl.h>
 #include <functional>
 #include <optional>
 #include <string_view>
+#include <utility>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -49,6 +51,18 @@ FileVersion versionOf(const std::string& path)
              static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec };
 }
 bool g_copyFailed = false;
+
+// The last read of the data file that failed although the file is there; while set, nothing is
+// written over the file (a save reads it first and fails when that still does not work).
+struct ReadFailure {
+    int Error { 0 };
+    FileRefusal Refusal { FileRefusal::None };
+    uid_t Owner { 0 };
+};
+std::optional<ReadFailure> g_readFailure;
+// What the operator learns after a save that went through with a disturbed lock.
+std::string g_saveNotice;
+std::function<void(const std::string&)> g_lockWaitHandler;
 
 void ensureParticipantTable()
 {
@@ -92,12 +106,15 @@ enum class Reading { AtStart, Again };
 // Checks what was just loaded from `bytes` and keeps a copy of a file not fully understood (once
 // per content). Read again, only what our next write would drop or change calls for a copy: a
 // nameless record or a short answer string is written back as it was read. Caller holds g_store.
-void checkLoadLocked(const std::string& path, const Bytes& bytes, DataFileReport& report, Reading reading)
+void checkLoadLocked(const std::string& path, const Bytes& bytes, DataFileReport& report, Reading reading,
+                     Copies copies = Copies::Keep)
 {
     report.Found = !bytes.empty();
     if (bytes.empty())
         return;
     checkRecords(report);
+    if (copies == Copies::None)
+        return;
     if (reading == Reading::AtStart ? !report.understood() : !report.Load.understood()) {
         const std::size_t digest =
             std::hash<std::string_view> {}(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
@@ -122,32 +139,33 @@ void applyUnsavedLocked()
     }
 }
 
-int readError(const std::string& path)
+void noteReadFailureLocked(const ReadOutcome& read)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return errno == ENOENT ? 0 : errno;
-    ::close(fd);
-    return 0;
+    g_readFailure = ReadFailure { read.Error, read.Refusal, read.Owner };
+    t_Log("readDataFile", std::string("The data file could not be read: ") + std::strerror(read.Error));
 }
 
 // The file as it is now, with this station's unsaved participants on top. A file that is not there
-// (deleted meanwhile) leaves the store alone, so nothing read before is lost. Caller holds g_store
-// and, when stations share the file, the save lock.
+// (deleted meanwhile) leaves the store alone, so nothing read before is lost; one that cannot be
+// read leaves it alone too and returns the error. Caller holds g_store and, when stations share the
+// file, the save lock.
 int reloadLocked()
 {
-    if (const int code = readError(DataFilePath))
-        return code;
     const FileVersion version = versionOf(DataFilePath);
-    if (version.Size >= 0 && version == g_seen)
+    if (!g_readFailure && version.Size >= 0 && version == g_seen)
         return 0;
-    const Bytes bytes = getbinaryfromfile(DataFilePath);
-    if (bytes.empty())
+    const ReadOutcome read = readWholeFile(DataFilePath);
+    if (read.Error != 0 && !read.missing()) {
+        noteReadFailureLocked(read);
+        return read.Error;
+    }
+    g_readFailure.reset();
+    if (read.Content.empty())
         return 0;
     emptyTableLocked();
     DataFileReport report;
-    d_CreateDatabaseFromBinary(bytes, true, &report.Load);
-    checkLoadLocked(DataFilePath, bytes, report, Reading::Again);
+    d_CreateDatabaseFromBinary(read.Content, true, &report.Load);
+    checkLoadLocked(DataFilePath, read.Content, report, Reading::Again);
     applyUnsavedLocked();
     g_seen = version;
     publishStoredParticipants();
@@ -160,23 +178,40 @@ SaveOutcome saveLocked()
     if (g_copyFailed)
         return { false, copyMissingReason() };
     std::optional<SaveLock> lock;
+    std::string notice;
     if (g_shared) {
-        lock.emplace(DataFilePath, kLockPatience);
+        lock.emplace(DataFilePath, kLockPatience, g_lockWaitHandler);
         if (lock->state() == LockState::Busy)
             return { false, stationBusyReason(lock->holder()) };
         if (lock->state() == LockState::Held) {
-            if (const int code = reloadLocked())
-                return { false, unreadableFileReason(code) };
+            notice = lockNotice(lock->lockFileError(), false, saveLockPath(DataFilePath));
         } else {
-            t_Log("saveDataFile", "No working lock any more: saved without merging.");
+            notice = lockNotice(lock->error(), true, saveLockPath(DataFilePath));
+            t_Log("saveDataFile", "No working lock any more: saved after reading the file again.");
         }
+    }
+    // Every save reads first what it writes over: another station's participants, or the file
+    // that could not be read before.
+    if (g_shared || g_readFailure) {
+        if (reloadLocked() != 0)
+            return { false, unreadBeforeSaveReason(g_readFailure->Error, g_readFailure->Refusal, g_readFailure->Owner) };
     }
     const WriteOutcome outcome = writeTextFile(DataFilePath, d_DumpDatabase(true, true, false));
     if (outcome.Error != 0)
         return { false, writeFailureReason(outcome) };
     g_unsaved.clear();
     g_seen = versionOf(DataFilePath);
+    g_saveNotice = notice;
     return { true, {} };
+}
+
+// The notice about a data file of another user; "" for our own, or when it cannot be looked at.
+std::string ownerNoticeOf(const std::string& path)
+{
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0)
+        return {};
+    return ownerNotice(info.st_uid, ::geteuid());
 }
 
 // The notice about who may read `path`; "" when only its owner may, or it cannot be looked at.
@@ -192,14 +227,23 @@ std::string permissionNoticeOf(const std::string& what, const std::string& path)
 
 std::vector<std::string> DataFileNotices;
 
-DataFileReport loadParticipantFile(const std::string& path)
+DataFileReport loadParticipantFile(const std::string& path, Copies copies)
 {
     std::scoped_lock lock(g_store);
     emptyTableLocked();
-    Bytes bytes;
+    ReadOutcome read;
     DataFileReport report;
-    d_AppendDatabase(path, &report.Load, &bytes);
-    checkLoadLocked(path, bytes, report, Reading::AtStart);
+    d_AppendDatabase(path, &report.Load, &read);
+    if (read.Error != 0 && !read.missing()) {
+        report.ReadError = read.Error;
+        report.ReadRefusal = read.Refusal;
+        report.ReadOwner = read.Owner;
+        noteReadFailureLocked(read);
+    } else {
+        g_readFailure.reset();
+        checkLoadLocked(path, read.Content, report, Reading::AtStart, copies);
+        g_seen = versionOf(path);
+    }
     publishStoredParticipants();
     return report;
 }
@@ -225,10 +269,31 @@ std::vector<std::string> openDataFile(const std::string& loadPath)
     for (std::string& line : describeLoad(report))
         lines.push_back(std::move(line));
     for (const std::string& notice : { permissionNoticeOf("die Datendatei", loadPath),
-                                       permissionNoticeOf("den Ordner der Datendatei", t_PathDirectory(loadPath)) })
+                                       permissionNoticeOf("den Ordner der Datendatei", t_PathDirectory(loadPath)),
+                                       ownerNoticeOf(loadPath) })
         if (!notice.empty())
             lines.push_back(notice);
     return lines;
+}
+
+std::optional<std::string> dataFileReadFailure()
+{
+    std::scoped_lock lock(g_store);
+    if (!g_readFailure)
+        return std::nullopt;
+    return readFailureReason(g_readFailure->Error, g_readFailure->Refusal, g_readFailure->Owner);
+}
+
+void setLockWaitHandler(std::function<void(const std::string& holder)> handler)
+{
+    std::scoped_lock lock(g_store);
+    g_lockWaitHandler = std::move(handler);
+}
+
+std::string takeSaveNotice()
+{
+    std::scoped_lock lock(g_store);
+    return std::exchange(g_saveNotice, {});
 }
 
 bool stationsShareTheFile()
@@ -237,14 +302,26 @@ bool stationsShareTheFile()
     return g_shared;
 }
 
-void refreshFromFile()
+std::string refreshFromFile()
 {
     std::scoped_lock lock(g_store);
-    if (!g_shared)
-        return;
-    SaveLock saveLock(DataFilePath, kLockPatience);
-    if (saveLock.state() != LockState::Held || reloadLocked() != 0)
+    if (!g_shared && !g_readFailure)
+        return {};
+    std::optional<SaveLock> saveLock;
+    if (g_shared) {
+        saveLock.emplace(DataFilePath, kLockPatience, g_lockWaitHandler);
+        if (saveLock->state() == LockState::Busy) {
+            t_Log("refreshFromFile", "The data file could not be read again; the list shows this station's view.");
+            return {};
+        }
+    }
+    if (reloadLocked() != 0) {
         t_Log("refreshFromFile", "The data file could not be read again; the list shows this station's view.");
+        return "Achtung: Die Datendatei kann gerade nicht gelesen werden: "
+            + readFailureReason(g_readFailure->Error, g_readFailure->Refusal, g_readFailure->Owner)
+            + " Gezeigt wird der Stand dieser Station.";
+    }
+    return {};
 }
 
 std::int64_t storedRecordOf(const std::string& name)

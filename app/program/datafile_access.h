@@ -11,15 +11,23 @@
 #include "app/program/matching.h"
 
 #include <cstdint>
+#include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
+// Whether a load keeps a copy of a file it did not fully understand: the evaluation from the
+// command line never writes the data file, so it needs none.
+enum class Copies { Keep, None };
+
 // Creates the participant table when it is not there yet and reads the data file into it as the
 // program does at start: CR, CR LF and LF line ends, a byte-order mark, Latin-1 names. A file not
-// fully understood is copied first (next to it, date and time in the name, 0600). For the
-// evaluation from the command line too.
-DataFileReport loadParticipantFile(const std::string& path);
+// fully understood is copied first (next to it, date and time in the name, 0600; an identical copy
+// already there is enough). A file that is there but cannot be read loads nothing and is reported
+// (ReadError); until a read works, no save writes over it. For the evaluation from the command
+// line too.
+DataFileReport loadParticipantFile(const std::string& path, Copies copies = Copies::Keep);
 
 // The store's participants in record order.
 std::vector<Participant> currentParticipants();
@@ -37,7 +45,21 @@ bool stationsShareTheFile();
 
 // Re-reads the data file, so that every station's participants count; this station's unsaved
 // participants stay. ParticipantCount is the program thread's to set from participantCount().
-void refreshFromFile();
+// Returns the German notice for the screen when the file could not be read (the store stays as
+// it was), "" otherwise.
+std::string refreshFromFile();
+
+// Why the last read of the data file failed although it is there (German), or nothing when it
+// worked: the first screen offers to try again.
+std::optional<std::string> dataFileReadFailure();
+
+// Called on the waiting thread, once, when a save or re-read has waited a second for another
+// station's lock, with that station's name: the program shows it at once.
+void setLockWaitHandler(std::function<void(const std::string& holder)> handler);
+
+// The German notice of the last save when it went through with a disturbed lock file or none at
+// all, once; "" otherwise.
+std::string takeSaveNotice();
 
 // The record of that name (any letter case) in the file as it is now, or -1.
 std::int64_t storedRecordOf(const std::string& name);

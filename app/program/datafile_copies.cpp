@@ -7,6 +7,9 @@
 
 #include <cerrno>
 #include <ctime>
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -40,10 +43,43 @@ std::string writeDatedCopy(const std::string& folder, const std::string& path, c
     return {};
 }
 
+// A copy of `path` with the label in `folder` that holds exactly `bytes`, or "".
+std::string identicalCopy(const std::string& folder, const std::string& path, const std::string& label,
+                          const Bytes& bytes)
+{
+    const std::string name = t_PathFileName(path);
+    const auto dot = name.rfind('.');
+    const std::string prefix = (dot == std::string::npos || dot == 0 ? name : name.substr(0, dot)) + "-" + label + "-";
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.empty() ? "." : folder, error)) {
+        const std::string candidate = entry.path().filename().string();
+        if (candidate.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        struct stat info {};
+        const std::string copy = folder + candidate;
+        // Only a copy of ours counts: another user's file of that name proves nothing.
+        if (::lstat(copy.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid()
+            || static_cast<std::size_t>(info.st_size) != bytes.size())
+            continue;
+        if (const ReadOutcome read = readWholeFile(copy); read.Error == 0 && read.Content == bytes)
+            return copy;
+    }
+    return {};
+}
+
 } // namespace
 
 std::string keepCopy(const std::string& path, const Bytes& bytes)
 {
+    for (const std::string& folder : { t_PathDirectory(path), userDataFolder() }) {
+        if (folder.empty() && !t_PathDirectory(path).empty())
+            continue;
+        // One copy per content: a start on the same damaged file adds none.
+        if (std::string copy = identicalCopy(folder, path, "Kopie", bytes); !copy.empty()) {
+            t_Log("keepCopy", "File not fully understood, already kept as " + copy);
+            return copy;
+        }
+    }
     for (const std::string& folder : { t_PathDirectory(path), userDataFolder() }) {
         if (folder.empty() && !t_PathDirectory(path).empty())
             continue;

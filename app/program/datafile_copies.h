@@ -8,7 +8,8 @@
 #include <string>
 
 // `bytes` as they were read from `path`, kept next to it where its folder takes a new file, else in
-// the user's data folder. Logs where; "" when no copy could be written.
+// the user's data folder; where a copy of ours with exactly these bytes is there already, that one.
+// Logs where; "" when no copy could be written.
 std::string keepCopy(const std::string& path, const Bytes& bytes);
 
 // `bytes` in a new "…-Notfall-…" file named after the data file in the user's data folder; "" when

@@ -80,6 +80,13 @@ void describeReport(const DataFileReport& report, std::vector<std::string>& line
 
 } // namespace
 
+std::vector<std::string> screenLines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    addWrapped(text, lines);
+    return lines;
+}
+
 std::vector<std::string> describeLoad(const DataFileReport& report)
 {
     std::vector<std::string> lines;
@@ -183,4 +190,47 @@ std::string stationBusyReason(const std::string& holder)
 std::string unreadableFileReason(int code)
 {
     return "Die Datei kann nicht gelesen werden: " + readErrorReason(code);
+}
+
+std::string readFailureReason(int code, FileRefusal refusal, uid_t owner)
+{
+    return refusal != FileRefusal::None ? refusalReason(refusal, owner) : readErrorReason(code);
+}
+
+std::string unreadBeforeSaveReason(int code, FileRefusal refusal, uid_t owner)
+{
+    return "Die Datei kann nicht gelesen werden: " + readFailureReason(code, refusal, owner)
+        + " Sie wird erst wieder beschrieben, wenn sie gelesen werden kann.";
+}
+
+std::string lockWaitMessage(const std::string& holder)
+{
+    return "Eine andere Station speichert gerade" + (holder.empty() ? std::string() : " (" + holder + ")")
+        + ". Bitte warten …";
+}
+
+std::string lockNotice(int lockFileError, bool noLock, const std::string& lockPath)
+{
+    if (noLock)
+        return "Achtung: Beim Speichern war keine Sperre zu haben (" + readErrorReason(lockFileError)
+            + "). Die Datei wurde vorher neu gelesen; speichert eine andere Station im selben Augenblick, "
+              "kann ein Teilnehmer fehlen.";
+    if (lockFileError == 0)
+        return {};
+    std::string what;
+    switch (lockFileError) {
+    case ELOOP: what = "ist ein Verweis"; break;
+    case EISDIR: what = "ist ein Ordner"; break;
+    case ENXIO: what = "ist keine gewöhnliche Datei"; break;
+    default: what = "kann nicht benutzt werden (" + readErrorReason(lockFileError) + ")"; break;
+    }
+    return "Hinweis: Die Sperrdatei " + lockPath + " " + what
+        + ". Gespeichert wurde unter der Sperre des Ordners; bitte die Sperrdatei entfernen lassen.";
+}
+
+std::string ownerNotice(uid_t owner, uid_t us)
+{
+    if (owner == us)
+        return {};
+    return "Hinweis: Die Datendatei gehört dem Benutzer " + userLabel(owner) + ", nicht " + userLabel(us) + ".";
 }

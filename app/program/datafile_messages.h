@@ -18,9 +18,17 @@ struct DataFileReport {
     // Where the file was kept as it was, when it was not fully understood; "" when no copy was needed.
     std::string CopyPath;
     bool CopyFailed { false };
+    // The file is there but could not be read: errno (not ENOENT), and a refusal of ours with the
+    // owner it names. Nothing was loaded then.
+    int ReadError { 0 };
+    FileRefusal ReadRefusal { FileRefusal::None };
+    uid_t ReadOwner { 0 };
 
     bool understood() const { return Load.understood() && NamelessRecords == 0 && BadAnswers == 0; }
 };
+
+// `text` in lines of at most 79 characters, broken at blanks, for the 80 columns of the screen.
+std::vector<std::string> screenLines(const std::string& text);
 
 // What the operator is told about that load (German lines of at most 79 characters); none when the
 // file was fully understood.
@@ -50,3 +58,17 @@ std::string readErrorReason(int code);
 std::string copyMissingReason();
 std::string stationBusyReason(const std::string& holder);
 std::string unreadableFileReason(int code);
+// Why the data file could not be read: a refusal of ours (naming the owner), else readErrorReason.
+std::string readFailureReason(int code, FileRefusal refusal, uid_t owner);
+// A save refused because the last read of the data file failed.
+std::string unreadBeforeSaveReason(int code, FileRefusal refusal, uid_t owner);
+
+// What the station just waiting for the lock shows, at once.
+std::string lockWaitMessage(const std::string& holder);
+// After a save: the lock file could not be used (`lockFileError`: ELOOP a link, EISDIR a folder, …)
+// and the folder's lock stood in; or no lock at all could be had (`noLock`) and the save re-read
+// and merged without one. "" when the lock was whole.
+std::string lockNotice(int lockFileError, bool noLock, const std::string& lockPath);
+
+// The first screen's notice about a data file that belongs to another user; "" for our own.
+std::string ownerNotice(uid_t owner, uid_t us);

@@ -2,6 +2,7 @@
 
 #include "app/program/datafile_access.h"
 #include "app/program/state.h"
+#include "app/program/terminal_text.h"
 #include "store/store.h"
 #include "toolbox/text/cursor.h"
 #include "toolbox/text/print.h"
@@ -19,7 +20,8 @@ void ListParticipants()
     const std::vector<Participant> participants = currentParticipants();
     for (std::int64_t record = 1; record <= ParticipantCount && record <= std::ssize(participants); ++record) {
         ParticipantName = participants[static_cast<std::size_t>(record - 1)].Name;
-        t_Print(window, ParticipantName);
+        // A hand-edited name may carry controls that would steer the screen or turn the list round.
+        t_Print(window, screenSafe(ParticipantName));
         if (record % 2 == 1)
             t_Htab(window, 40);
         else

@@ -10,6 +10,7 @@
 #include "platform/platform.h"
 #include "store/datafile.h"
 #include "store/store.h"
+#include "toolbox/events/events.h"
 #include "toolbox/input/keywait.h"
 #include "toolbox/render/font.h"
 #include "toolbox/runtime/log.h"
@@ -23,7 +24,9 @@
 #include "toolbox/windows/window.h"
 
 #include <array>
+#include <optional>
 #include <string_view>
+#include <thread>
 #include <utility>
 
 namespace {
@@ -62,6 +65,36 @@ void readCommandKey(std::uint8_t window)
     CommandKey = lowercased(t_GetKey(window));
 }
 
+void printLines(std::uint8_t window, const std::string& text)
+{
+    for (const std::string& line : screenLines(text)) {
+        t_Print(window, line);
+        t_Cr(window);
+    }
+}
+
+// The notice of a re-read that failed, or of a save with a disturbed lock, on the screen.
+void printNotice(std::uint8_t window, const std::string& notice)
+{
+    if (notice.empty())
+        return;
+    printLines(window, notice);
+    t_Cr(window);
+}
+
+// W (true) or O (false), whatever else is typed.
+bool tryAgainOrGoOn(std::uint8_t window)
+{
+    KeyEventQueue.clear();
+    for (;;) {
+        const std::int64_t key = t_LowerCode(t_FirstCode(t_GetKey(window)));
+        if (key == 'w')
+            return true;
+        if (key == 'o')
+            return false;
+    }
+}
+
 void buildScreen()
 {
     t_InitTextWindow(0, 24, 80, 25, 16, kTitleFont);
@@ -89,7 +122,7 @@ bool commandLoop(std::uint8_t window)
         readCommandKey(window);
         if (CommandKey == "l") {
             crs(window, 2);
-            refreshFromFile();
+            printNotice(window, refreshFromFile());
             ParticipantCount = participantCount();
             ListParticipants();
             CommandKey.clear();
@@ -120,11 +153,13 @@ void entryLoop(std::uint8_t window)
     // A name left over from the list must not end the loop after a refused evaluation.
     ParticipantName.clear();
     do {
-        refreshFromFile();
+        const std::string unread = refreshFromFile();
         ParticipantCount = participantCount();
         t_CursorHome(window);
         t_ClearEndOfWindow(window);
         t_Cr(window);
+        printNotice(window, takeSaveNotice());
+        printNotice(window, unread);
         t_Print(window, "Bitte den " + std::to_string(ParticipantCount + 1) + ". Teilnehmer eingeben.");
         crs(window, 2);
         t_Print(window, "Falls kein weiterer Teilnehmer, zum Beginn der Auswertung");
@@ -148,7 +183,7 @@ void entryLoop(std::uint8_t window)
             // Nobody entered here may be missing from the file the others evaluate later.
             if (!unsavedParticipants().empty() && !SaveParticipants())
                 crs(window, 2);
-            refreshFromFile();
+            printNotice(window, refreshFromFile());
             ParticipantCount = participantCount();
             EvaluateParticipants();
         }
@@ -185,21 +220,35 @@ void MainRoutine()
         t_Print(window, DataFilePath);
         crs(window, 2);
     }
-    if (const int error = dataFileReadError(DataFilePath)) {
-        // The first save would replace every participant stored in a file we could not read.
+    // Saves wait for another station's lock on the program thread: the operator learns why at once.
+    setLockWaitHandler([window, program = std::this_thread::get_id()](const std::string& holder) {
+        if (std::this_thread::get_id() != program)
+            return;
+        t_Cr(window);
+        t_Print(window, lockWaitMessage(holder));
+    });
+    SetUpQuestionnaire();
+    // The first save would replace every participant stored in a file we could not read: nothing is
+    // written over it until a read works.
+    while (const std::optional<std::string> reason = dataFileReadFailure()) {
         t_Print(window, "Die Datendatei kann nicht gelesen werden!");
         t_Cr(window);
         t_Print(window, "Datei: " + DataFilePath);
         t_Cr(window);
-        t_Print(window, "Grund: " + readErrorReason(error));
-        crs(window, 2);
-        t_Print(window, "Damit keine gespeicherten Teilnehmer verloren gehen, endet das Programm.");
+        printLines(window, "Grund: " + *reason);
         t_Cr(window);
-        t_Print(window, "Bitte eine Taste drücken. ");
-        t_GetKey(window);
-        t_QuitProgram(0);
+        printLines(window, "Damit keine gespeicherten Teilnehmer verloren gehen, wird die Datei erst wieder "
+                           "beschrieben, wenn sie gelesen werden kann.");
+        t_Print(window, "Bitte den Fehler beheben lassen, dann <W> drücken, um sie erneut zu lesen.");
+        t_Cr(window);
+        t_Print(window, "<O> geht ohne Speichern weiter. ");
+        if (!tryAgainOrGoOn(window)) {
+            crs(window, 2);
+            break;
+        }
+        crs(window, 2);
+        OpenTheDataFile();
     }
-    SetUpQuestionnaire();
     for (const std::string& notice : DataFileNotices) {
         t_Log("DataFileNotice", notice);
         t_Print(window, notice);

@@ -33,6 +33,11 @@ void SetUpQuestionnaire()
 {
     for (const std::string_view statement : kStatements)
         AddDataItems(std::string(statement));
+    OpenTheDataFile();
+}
+
+void OpenTheDataFile()
+{
     // The table and its fields are made by the load, under the store's lock.
     DataFileNotices = openDataFile(dataFilePlaceInUse().ReadOnlyOriginal.empty() ? DataFilePath
                                                                                 : dataFilePlaceInUse().ReadOnlyOriginal);

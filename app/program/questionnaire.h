@@ -96,3 +96,5 @@ void AddDataItems(const std::string& text);
 std::string ReadDataItem();
 // Fills the statement list, creates the participant table and appends the data file to it.
 void SetUpQuestionnaire();
+// Reads the data file (again): its notices for the first screen and the participant count.
+void OpenTheDataFile();

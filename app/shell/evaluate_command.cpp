@@ -6,6 +6,7 @@
 #include "app/program/entry.h"
 #include "app/program/program.h"
 #include "app/program/state.h"
+#include "app/program/terminal_text.h"
 #include "app/shell/result_export.h"
 #include "toolbox/runtime/files.h"
 #include "toolbox/runtime/log.h"
@@ -22,7 +23,9 @@ namespace {
 
 int fail(const std::string& message, int status = 1)
 {
-    std::fprintf(stderr, "kennenlernen: %s\n", message.c_str());
+    // A name or path with control characters must not steer the terminal.
+    const std::string shown = ::isatty(STDERR_FILENO) ? terminalSafe(message) : message;
+    std::fprintf(stderr, "kennenlernen: %s\n", shown.c_str());
     return status;
 }
 
@@ -47,9 +50,13 @@ int runEvaluateCommand(const CommandLine& options)
         return fail("Die Datendatei gibt es nicht: " + DataFilePath);
 
     // Read as the program reads it; what it could not read is said, the result is made all the same.
-    const DataFileReport report = loadParticipantFile(DataFilePath);
+    // It never writes the data file, so it keeps no copy of it either.
+    const DataFileReport report = loadParticipantFile(DataFilePath, Copies::None);
+    if (report.ReadError != 0)
+        return fail("Die Datendatei kann nicht gelesen werden: " + DataFilePath + "\nGrund: "
+                    + readFailureReason(report.ReadError, report.ReadRefusal, report.ReadOwner));
     for (const std::string& line : describeLoad(report))
-        std::fprintf(stderr, "kennenlernen: %s\n", line.c_str());
+        fail(line);
     const std::vector<Participant> participants = currentParticipants();
     if (participants.size() < 2)
         return fail(kTooFewParticipants);
@@ -68,11 +75,15 @@ int runEvaluateCommand(const CommandLine& options)
     }
 
     if (options.Output) {
-        if (const int writeError = writePrivateFile(*options.Output, bytes))
+        if (const WriteOutcome written = writeFile(*options.Output, bytes, WriteMode::Private); written.Error != 0)
             return fail("Die Ausgabedatei kann nicht geschrieben werden: " + *options.Output + "\nGrund: "
-                        + saveErrorReason(writeError));
+                        + writeFailureReason(written));
         return 0;
     }
+    // A terminal gets names with control characters in a visible, harmless form; a pipe or a file
+    // the bytes as stored.
+    if (::isatty(STDOUT_FILENO))
+        bytes = terminalSafe(bytes);
     if (const int writeError = writeAllBytes(STDOUT_FILENO, bytes))
         return fail("Die Standardausgabe kann nicht geschrieben werden: " + saveErrorReason(writeError));
     return 0;

@@ -375,7 +375,7 @@ TEST(ProgramEntry, AFailedSaveWaitsForWAndKeysTypedAheadCannotDismissIt)
     EXPECT_EQ(readFile(path), kFileHead + record(1, three::kAnnaName, three::kAnnaAnswers));
 }
 
-TEST(ProgramFlow, AnUnreadableDataFileEndsTheProgramBeforeAnythingIsSaved)
+TEST(ProgramFlow, AnUnreadableDataFileIsNeverSavedOver)
 {
     TempFolder folder;
     // A folder in the data file's place cannot be read, and even root cannot write a file over it.
@@ -387,13 +387,21 @@ TEST(ProgramFlow, AnUnreadableDataFileEndsTheProgramBeforeAnythingIsSaved)
     EXPECT_TRUE(onScreen(run, "Die Datendatei kann nicht gelesen werden!")) << run.screen();
     EXPECT_TRUE(onScreen(run, "Datei: " + blocked.string()));
     EXPECT_TRUE(onScreen(run, "Grund: Unter diesem Namen steht ein Ordner."));
+    EXPECT_TRUE(onScreen(run, "<O> geht ohne Speichern weiter."));
     EXPECT_FALSE(onScreen(run, kCommandPrompt));
-    EXPECT_FALSE(run.ended());
 
-    run.type("\r");
+    // W reads again and asks again; O goes on, and the save refuses to write.
+    run.type("xw");
     ASSERT_TRUE(run.settle());
-    EXPECT_TRUE(run.ended());
-    EXPECT_TRUE(onScreen(run, "(Programm Ende)")) << run.screen();
+    EXPECT_FALSE(onScreen(run, kCommandPrompt)) << run.screen();
+    run.type("o");
+    ASSERT_TRUE(run.settle());
+    EXPECT_TRUE(onScreen(run, kCommandPrompt)) << run.screen();
+    run.type("\r\r" + questionnaireKeys(kAnna) + "n");
+    ASSERT_TRUE(run.settle());
+    EXPECT_TRUE(onScreen(run, "Die Daten konnten nicht gespeichert werden!")) << run.screen();
+    EXPECT_TRUE(onScreen(run, "Sie wird erst wieder beschrieben, wenn sie gelesen werden kann.")) << run.screen();
+    EXPECT_FALSE(run.ended());
     EXPECT_TRUE(fs::is_directory(blocked / "inhalt"));
 }
 
