@@ -14,7 +14,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -293,6 +296,163 @@ TEST(Merge, ANameInEitherUnicodeFormIsOnePerson)
     ASSERT_TRUE(saveDataFile().Saved);
     EXPECT_EQ(readFile(folder.file()), kFileHead + record(1, "Jose\xCC\x81 Berg", three::kCarlAnswers)
                                            + record(2, "Dora Eck", three::kBerndAnswers));
+}
+
+#ifdef KL_FAULTFS
+// A disk that fails reads: the data file is there, and nothing may be written over it until it can
+// be read again. Through a real FUSE file system, as a failing share or disk does it.
+class ReadErrors : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!scratch::isRoot())
+            GTEST_SKIP() << "mounting the FUSE file system needs root";
+        disk = std::make_unique<scratch::FaultyDisk>((folder.path / "backing").string(), (folder.path / "disk").string());
+        ASSERT_TRUE(disk->mounted) << "no FUSE here: /dev/fuse and the right to mount are needed";
+        data = disk->file("Kennenlernen-Daten.txt");
+        programtest::writeFile(data, stored);
+    }
+    programtest::TempFolder folder;
+    std::unique_ptr<scratch::FaultyDisk> disk;
+    std::string data;
+    const std::string stored = kFileHead + record(1, three::kAnnaName, three::kAnnaAnswers)
+        + record(2, three::kBerndName, three::kBerndAnswers);
+};
+
+TEST_F(ReadErrors, AtStartTheFileIsNeverSavedOverUntilItCanBeRead)
+{
+    disk->failReads(EIO, "Kennenlernen-Daten.txt");
+    ProgramRun run(data, folder.path.string());
+    ASSERT_TRUE(run.settle());
+    EXPECT_TRUE(onScreen(run, "Die Datendatei kann nicht gelesen werden!")) << run.screen();
+    EXPECT_TRUE(onScreen(run, "Grund: Ein-/Ausgabefehler des Datenträgers.")) << run.screen();
+    EXPECT_TRUE(onScreen(run, "<W> drücken, um sie erneut zu lesen.")) << run.screen();
+    run.type("w");
+    ASSERT_TRUE(run.settle());
+    EXPECT_FALSE(onScreen(run, "<Esc> für Ende")) << run.screen();
+
+    // O goes on without the stored participants; the save reads first and refuses.
+    run.type("o\r\r" + questionnaireKeys(kDora) + "n");
+    ASSERT_TRUE(run.settle());
+    EXPECT_TRUE(onScreen(run, "Die Daten konnten nicht gespeichert werden!")) << run.screen();
+    EXPECT_TRUE(onScreen(run, "Grund: Die Datei kann nicht gelesen werden: Ein-/Ausgabefehler des Datenträgers."))
+        << run.screen();
+    disk->heal();
+    EXPECT_EQ(readFile(data), stored);
+
+    // Readable again: W merges the file's participants with the one entered here.
+    run.type("w");
+    ASSERT_TRUE(run.settle());
+    EXPECT_TRUE(onScreen(run, "Bitte den 4. Teilnehmer eingeben.")) << run.screen();
+    EXPECT_EQ(readFile(data), stored + record(3, kDoraName, programtest::answersOf(kDora)));
+    EXPECT_TRUE(copiesIn(folder.path / "backing").empty());
+    disk->unmount();
+}
+
+TEST_F(ReadErrors, AReReadThatFailsKeepsAnotherStationsParticipants)
+{
+    ProgramRun run(data, folder.path.string());
+    ASSERT_TRUE(run.settle());
+    ASSERT_TRUE(onScreen(run, "<Esc> für Ende")) << run.screen();
+    // Another station saves Carl; then the disk fails reads.
+    const std::string withCarl = stored + record(3, three::kCarlName, three::kCarlAnswers);
+    programtest::writeFile(data, withCarl);
+    disk->failReads(EIO, "Kennenlernen-Daten.txt");
+    run.type("l");
+    ASSERT_TRUE(run.settle());
+    EXPECT_TRUE(onScreen(run, "Achtung: Die Datendatei kann gerade nicht gelesen werden:")) << run.screen();
+    run.type("\r\r" + questionnaireKeys(kDora) + "n");
+    ASSERT_TRUE(run.settle());
+    EXPECT_TRUE(onScreen(run, "Grund: Die Datei kann nicht gelesen werden: Ein-/Ausgabefehler")) << run.screen();
+    disk->heal();
+    EXPECT_EQ(readFile(data), withCarl);
+    run.type("w");
+    ASSERT_TRUE(run.settle());
+    EXPECT_EQ(readFile(data), withCarl + record(4, kDoraName, programtest::answersOf(kDora)));
+    disk->unmount();
+}
+#endif
+
+// A damaged file read at every start is kept once: an identical copy there is enough.
+TEST(DamagedFile, IsCopiedOncePerContent)
+{
+    programtest::TempFolder folder;
+    const std::string damaged = kFileHead + record(1, three::kAnnaName, three::kAnnaAnswers) + "Notiz\r";
+    programtest::writeFile(folder.file(), damaged);
+    // Each start a process of its own, as the program's.
+    for (int start = 0; start < 3; ++start) {
+        std::fflush(nullptr);
+        const pid_t child = ::fork();
+        if (child == 0)
+            ::_exit(loadParticipantFile(folder.file()).CopyPath.empty() ? 1 : 0);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "start " << start;
+        EXPECT_EQ(copiesIn(folder.path).size(), 1u) << "start " << start;
+    }
+    // Another content gets its own copy; the evaluation's load keeps none.
+    programtest::writeFile(folder.file(), damaged + "Noch eine Notiz\r");
+    EXPECT_TRUE(loadParticipantFile(folder.file(), Copies::None).CopyPath.empty());
+    EXPECT_EQ(copiesIn(folder.path).size(), 1u);
+    loadParticipantFile(folder.file());
+    EXPECT_EQ(copiesIn(folder.path).size(), 2u);
+}
+
+// Root with the data file in a folder others may write: a second user's plant is refused by name.
+TEST(SharedFolder, APlantedLinkOrFileIsRefusedNamingItsOwner)
+{
+    if (!scratch::isRoot())
+        GTEST_SKIP() << "the second user needs root";
+    programtest::TempFolder folder;
+    const fs::path shared = folder.path / "geteilt";
+    ::chmod(folder.path.c_str(), 0755);
+    fs::create_directory(shared);
+    ::chmod(shared.c_str(), 01777);
+    const std::string data = (shared / "Kennenlernen-Daten.txt").string();
+    ASSERT_EQ(scratch::runAs(scratch::kNobody, [&] { return ::symlink("/etc/hostname", data.c_str()) == 0 ? 0 : 1; }), 0);
+    const std::string system = readFile("/etc/hostname");
+    ::setenv("XDG_DATA_HOME", (folder.path / "xdg").c_str(), 1);
+    ProgramRun run(data, folder.path.string());
+    ASSERT_TRUE(run.settle());
+    EXPECT_TRUE(onScreen(run, "Die Datendatei kann nicht gelesen werden!")) << run.screen();
+    EXPECT_TRUE(onScreen(run, "Verweis des Benutzers nobody (65534)")) << run.screen();
+    run.type("o\r\r" + questionnaireKeys(kDora) + "n");
+    ASSERT_TRUE(run.settle());
+    EXPECT_TRUE(onScreen(run, "Die Daten konnten nicht gespeichert werden!")) << run.screen();
+    EXPECT_EQ(readFile("/etc/hostname"), system);
+    EXPECT_TRUE(fs::is_symlink(data));
+}
+
+TEST(FirstScreen, ADataFileOfAnotherUserIsPointedOutEvenInAPrivateFolder)
+{
+    if (!scratch::isRoot())
+        GTEST_SKIP() << "giving the file away needs root";
+    programtest::TempFolder folder;
+    programtest::writeFile(folder.file(), kFileHead + record(1, three::kAnnaName, three::kAnnaAnswers));
+    ASSERT_EQ(::chown(folder.file().c_str(), scratch::kNobody, scratch::kNobody), 0);
+    ProgramRun run(folder.file(), folder.path.string());
+    ASSERT_TRUE(run.settle());
+    EXPECT_TRUE(onScreen(run, "Hinweis: Die Datendatei gehört dem Benutzer nobody (65534), nicht root (0).")) << run.screen();
+}
+
+// Names edited into the file by hand: the list shows their controls as characters and leaves the
+// bidirectional marks out; the file keeps every byte.
+TEST(HandEditedNames, CannotSteerOrTurnTheList)
+{
+    programtest::TempFolder folder;
+    const std::string escape = "Eva \x1b[2JEck";
+    const std::string turned = "\xE2\x80\xAE" "Fritz Gans";
+    const std::string content = kFileHead + record(1, escape, three::kAnnaAnswers) + record(2, turned, three::kBerndAnswers)
+        + record(3, three::kCarlName, three::kCarlAnswers);
+    programtest::writeFile(folder.file(), content);
+    ProgramRun run(folder.file(), folder.path.string());
+    ASSERT_TRUE(run.settle());
+    run.type("l");
+    ASSERT_TRUE(run.settle());
+    EXPECT_TRUE(onScreen(run, "Eva ^[[2JEck")) << run.screen();
+    EXPECT_TRUE(onScreen(run, "Fritz Gans")) << run.screen();
+    EXPECT_TRUE(onScreen(run, three::kCarlName)) << run.screen();
+    EXPECT_EQ(readFile(folder.file()), content);
 }
 
 } // namespace

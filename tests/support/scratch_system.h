@@ -15,6 +15,7 @@
 #include <fstream>
 #include <string>
 #include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -129,6 +130,9 @@ struct FaultyDisk {
         std::fflush(nullptr);
         server = ::fork();
         if (server == 0) {
+            // Should the test end without unmounting (a program run ends the process), the file
+            // system ends with it: libfuse unmounts on SIGTERM.
+            ::prctl(PR_SET_PDEATHSIG, SIGTERM);
             ::execl(KL_FAULTFS, KL_FAULTFS, backing.c_str(), where.c_str(), control.c_str(), nullptr);
             ::_exit(127);
         }
