@@ -53,7 +53,7 @@ std::string refreshFromFile();
 // worked: the first screen offers to try again.
 std::optional<std::string> dataFileReadFailure();
 
-// Called on the waiting thread, once, when a save or re-read has waited a second for another
+// Called on the waiting thread, once, when a save or re-read has waited half a second for another
 // station's lock, with that station's name: the program shows it at once.
 void setLockWaitHandler(std::function<void(const std::string& holder)> handler);
 

@@ -3,6 +3,8 @@
 //                                           numbered on from the participants already stored;
 //                                           COUNT 0 goes on until the process is killed
 //   station_helper FILE --hold              announces itself as a station and waits to be killed
+//   station_helper FILE --lock              takes the save lock and keeps it until killed (a station
+//                                           stopped in the middle of a save)
 // Both say "ready" on standard output once they have opened the file. Exits 0 when every save worked.
 #include "app/program/datafile_access.h"
 #include "app/program/state.h"
@@ -21,6 +23,13 @@ int main(int argc, char** argv)
     LogLevel = 0;
     DataFilePath = argv[1];
     const std::string prefix = argv[2];
+    if (prefix == "--lock") {
+        SaveLock lock(DataFilePath, std::chrono::seconds(5));
+        std::puts(lock.state() == LockState::Held ? "ready" : "busy!");
+        std::fflush(stdout);
+        for (;;)
+            ::pause();
+    }
     if (prefix == "--hold") {
         announcePresence(DataFilePath);
         std::puts("ready");

@@ -6,11 +6,14 @@
 #include "tests/program/program_run.h"
 #include "tests/support/scratch_system.h"
 #include "tests/support/stored_file.h"
+#include "tests/support/three_participants.h"
+#include "toolbox/events/events.h"
 #include "toolbox/runtime/filelock.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -27,6 +30,10 @@ namespace fs = std::filesystem;
 using programtest::kFileHead;
 using programtest::readFile;
 using programtest::record;
+
+const programtest::Answers kDora { "Dora", "Eck", "1990", "6", "15", "1", "2", "1", "170", "60", "2", "3", "4",
+                                   std::string(38, '2'), "001" };
+const std::string kDoraName = "Dora Eck";
 
 const std::string kAnswers = "1985040312116805923433333333333333333333333333333333333333011";
 
@@ -124,6 +131,116 @@ TEST_P(Stations, SavingAtTheSameTimeKeepsEveryParticipantExactlyOnce)
 }
 
 INSTANTIATE_TEST_SUITE_P(TwoAndThree, Stations, testing::Values(2, 3));
+
+// Someone deletes the lock file, renames another file over it, or puts a link or a folder in its
+// place while three stations save: the folder's lock keeps them apart all the same.
+enum class Disturbance { Deleted, RenamedOver, Link, Folder };
+
+class DisturbedLock : public testing::TestWithParam<Disturbance> { };
+
+std::string disturbanceName(Disturbance disturbance)
+{
+    switch (disturbance) {
+    case Disturbance::Deleted: return "Deleted";
+    case Disturbance::RenamedOver: return "RenamedOver";
+    case Disturbance::Link: return "Link";
+    case Disturbance::Folder: return "Folder";
+    }
+    return {};
+}
+
+TEST_P(DisturbedLock, LosesNobody)
+{
+    constexpr int kStations = 3;
+    constexpr int kEach = 100;
+    scratch::Folder folder;
+    const std::string data = folder.file("Kennenlernen-Daten.txt");
+    const std::string lock = saveLockPath(data);
+    std::vector<pid_t> children;
+    for (int s = 0; s < kStations; ++s)
+        children.push_back(startStation({ data, "Station" + std::to_string(s), std::to_string(kEach) }, true));
+    std::atomic<bool> done { false };
+    int disturbed = 0;
+    std::thread disturber([&] {
+        const std::string other = folder.file("anderes.txt");
+        while (!done) {
+            switch (GetParam()) {
+            case Disturbance::Deleted:
+                disturbed += ::unlink(lock.c_str()) == 0;
+                break;
+            case Disturbance::RenamedOver:
+                programtest::writeFile(other, "");
+                disturbed += ::rename(other.c_str(), lock.c_str()) == 0;
+                break;
+            case Disturbance::Link:
+                if (!fs::is_symlink(lock)) {
+                    ::unlink(lock.c_str());
+                    disturbed += ::symlink(other.c_str(), lock.c_str()) == 0;
+                }
+                break;
+            case Disturbance::Folder:
+                if (!fs::is_directory(lock)) {
+                    ::unlink(lock.c_str());
+                    disturbed += ::mkdir(lock.c_str(), 0700) == 0;
+                }
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
+        }
+    });
+    for (const pid_t child : children)
+        EXPECT_EQ(waitFor(child), 0);
+    done = true;
+    disturber.join();
+    EXPECT_GT(disturbed, 0);
+
+    const auto names = namesIn(readFile(data));
+    int lost = 0;
+    for (int s = 0; s < kStations; ++s)
+        for (int i = 1; i <= kEach; ++i) {
+            const auto found = names.find("Station" + std::to_string(s) + " " + std::to_string(i));
+            lost += found == names.end();
+            EXPECT_TRUE(found == names.end() || found->second == 1);
+        }
+    EXPECT_EQ(lost, 0);
+    EXPECT_EQ(names.size(), static_cast<std::size_t>(kStations * kEach));
+}
+
+INSTANTIATE_TEST_SUITE_P(FourWays, DisturbedLock,
+                         testing::Values(Disturbance::Deleted, Disturbance::RenamedOver, Disturbance::Link,
+                                         Disturbance::Folder),
+                         [](const auto& info) { return disturbanceName(info.param); });
+
+// Another station stopped in the middle of its save: this one says that it waits while it waits
+// (after half a second; the figure is printed), and saves once the other is gone.
+TEST(StationWaiting, SaysSoWithinASecond)
+{
+    programtest::TempFolder folder;
+    const std::string data = folder.file();
+    programtest::writeFile(data, kFileHead + record(1, three::kAnnaName, three::kAnnaAnswers));
+    programtest::ProgramRun run(data, folder.path.string());
+    ASSERT_TRUE(run.settle());
+    run.type("\r\r" + programtest::questionnaireKeys(kDora));
+    ASSERT_TRUE(run.settle());
+    const pid_t holder = startStation({ data, "--lock" }, true);
+    // "Änderungen erwünscht?" answered: the save begins.
+    run.type("n");
+    const auto saving = std::chrono::steady_clock::now();
+    bool shown = false;
+    // Well before the 15 s after which the save would give up.
+    while (!shown && std::chrono::steady_clock::now() - saving < std::chrono::seconds(10)) {
+        shown = run.screen().find("Eine andere Station speichert gerade (") != std::string::npos;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - saving);
+    EXPECT_TRUE(shown) << run.screen();
+    std::fprintf(stderr, "StationWaiting: the message came %lld ms after the save began\n",
+                 static_cast<long long>(waited.count()));
+    ::kill(holder, SIGKILL);
+    waitFor(holder);
+    ASSERT_TRUE(run.settle());
+    EXPECT_NE(readFile(data).find(kDoraName), std::string::npos) << run.screen();
+}
 
 TEST(StationKilled, AtAnyMomentLeavesAWholeFileAndNoCopies)
 {

@@ -7,6 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <filesystem>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
 #include <functional>
 #include <fstream>
 #include <sys/wait.h>
@@ -15,6 +19,7 @@
 namespace {
 
 using namespace std::chrono_literals;
+namespace fs = std::filesystem;
 
 // A child that takes something (`take` says whether it worked), says so through a pipe, and keeps
 // it until it is killed.
@@ -78,6 +83,53 @@ TEST(SaveLock, AnotherProcessHoldsItAndItsDeathFreesIt)
     EXPECT_EQ(pid, std::to_string(::getpid()));
     EXPECT_NE(pid, std::to_string(dead));
     log.text();
+}
+
+TEST(SaveLock, AWaitingStationIsToldOnceWhoHoldsIt)
+{
+    scratch::Folder folder;
+    const std::string data = folder.file("Kennenlernen-Daten.txt");
+    Holder holder([&] {
+        static SaveLock lock(data, 1s);
+        return lock.state() == LockState::Held;
+    });
+    ASSERT_GT(holder.pid, 0);
+    screentest::LogCapture log;
+    std::vector<std::string> told;
+    SaveLock busy(data, 800ms, [&](const std::string& name) { told.push_back(name); });
+    EXPECT_EQ(busy.state(), LockState::Busy);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0], busy.holder());
+    log.text();
+}
+
+// What stands in the lock file's place: the folder's lock keeps the stations apart, and the
+// lock file's trouble is told.
+TEST(SaveLock, ALinkOrFolderInThePlaceOfTheLockFileLeavesTheFoldersLock)
+{
+    scratch::Folder folder;
+    const std::string data = folder.file("Kennenlernen-Daten.txt");
+    const std::string lock = saveLockPath(data);
+    screentest::LogCapture log;
+    for (const bool link : { true, false }) {
+        if (link)
+            ASSERT_EQ(::symlink(folder.file("ziel").c_str(), lock.c_str()), 0);
+        else
+            ASSERT_EQ(::mkdir(lock.c_str(), 0700), 0);
+        SaveLock first(data, 50ms);
+        EXPECT_EQ(first.state(), LockState::Held);
+        EXPECT_EQ(first.lockFileError(), link ? ELOOP : EISDIR);
+        // A second station (another open file description) waits for the first.
+        Holder other([&] {
+            static SaveLock second(data, 100ms);
+            return second.state() == LockState::Busy;
+        });
+        EXPECT_GT(other.pid, 0);
+        EXPECT_FALSE(fs::exists(folder.file("ziel")));
+        std::error_code error;
+        fs::remove(lock, error);
+    }
+    EXPECT_NE(log.text().find("SaveLock: The lock file cannot be used: locked the folder alone."), std::string::npos);
 }
 
 TEST(SaveLock, NoLockFileMeansNoWorkingLock)

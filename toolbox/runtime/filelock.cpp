@@ -107,7 +107,7 @@ SaveLock::SaveLock(const std::string& dataPath, std::chrono::milliseconds patien
             const auto now = std::chrono::steady_clock::now();
             if (now >= deadline)
                 return EWOULDBLOCK;
-            if (!told && waiting && now - start >= std::chrono::seconds(1)) {
+            if (!told && waiting && now - start >= std::chrono::milliseconds(500)) {
                 told = true;
                 waiting(holderIn(lockPath));
             }

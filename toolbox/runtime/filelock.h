@@ -26,7 +26,7 @@ enum class LockState {
 // file systems without folder locks (network shares) the lock file alone does.
 class SaveLock {
 public:
-    // `waiting` is called once, on this thread, when another station has kept the lock for a
+    // `waiting` is called once, on this thread, when another station has kept the lock for half a
     // second, with its name: the operator learns at once why nothing happens.
     SaveLock(const std::string& dataPath, std::chrono::milliseconds patience,
              const std::function<void(const std::string& holder)>& waiting = {});
