@@ -1,6 +1,7 @@
 #include "app/program/entry.h"
 
 #include "app/program/datafile_access.h"
+#include "app/program/entry_progress.h"
 #include "app/program/questionnaire.h"
 #include "app/program/state.h"
 #include "store/store.h"
@@ -61,9 +62,34 @@ void clearScreen()
     t_Cr(window());
 }
 
+// Every key of the entry comes through one of these three, so that an abandoned entry ends at once.
+std::string entryKey()
+{
+    EntryProgress::check();
+    std::string key = t_GetKey(window());
+    EntryProgress::check();
+    return key;
+}
+
+std::string entryLine(std::int64_t mode, std::int64_t maxCharacters)
+{
+    EntryProgress::check();
+    std::string line = t_InputForm(window(), "", "", false, mode, maxCharacters);
+    EntryProgress::check();
+    return line;
+}
+
+std::int64_t entryYesNo()
+{
+    EntryProgress::check();
+    const std::int64_t answer = t_GetYesNo(window(), 1, true);
+    EntryProgress::check();
+    return answer;
+}
+
 std::int64_t keyValue()
 {
-    return t_TextToInteger(t_GetKey(window()));
+    return t_TextToInteger(entryKey());
 }
 
 // Single keys until one reads as a number from `low` to `high`; the key is not shown.
@@ -96,7 +122,7 @@ std::string nameQuestion(std::int64_t line, std::string_view prompt, std::int64_
         t_Htab(window(), 1);
         print(prompt);
         t_ClearEndOfLine(window());
-        name = t_InputForm(window(), "", "", false, kNameInputMode, kNameMaxCharacters);
+        name = entryLine(kNameInputMode, kNameMaxCharacters);
         if (t_Length(name) > maxLength) {
             t_Cr(window());
             print(tooLong);
@@ -118,7 +144,7 @@ std::int64_t lineQuestion(std::string_view prompt, std::int64_t low, std::int64_
         print(prompt);
         t_ClearEndOfLine(window());
         const std::int64_t value =
-            t_TextToInteger(t_InputForm(window(), "", "", false, kNumberInputMode, kNumberMaxCharacters));
+            t_TextToInteger(entryLine(kNumberInputMode, kNumberMaxCharacters));
         t_Vtab(window(), t_Vpos(window()) - 1);
         if (value >= low && value <= high)
             return value;
@@ -221,8 +247,9 @@ void askAnswers()
     }
 }
 
-void storeParticipant()
+void storeParticipant(EntryProgress& progress)
 {
+    progress.commit();
     bool isNew = false;
     CurrentRecord = rememberParticipant(ParticipantName, AnswerText, isNew);
     t_Log("KennenlernenInput", "Record #" + std::to_string(CurrentRecord) + " für '" + ParticipantName +
@@ -237,7 +264,7 @@ bool mayChangeStoredEntry(std::string_view why)
     print(why);
     crs(2);
     print("Soll die alte Eintragung geändert werden? (J/N) ");
-    const std::int64_t answer = t_GetYesNo(window(), 1, true);
+    const std::int64_t answer = entryYesNo();
     t_Cr(window());
     if (answer == 1)
         return true;
@@ -247,7 +274,7 @@ bool mayChangeStoredEntry(std::string_view why)
     print("Dann tritt ein Anderer an Ihre Stelle.");
     crs(2);
     print("Bitte irgendeine Taste drücken ");
-    t_GetKey(window());
+    entryKey();
     return false;
 }
 
@@ -296,10 +323,10 @@ bool SaveParticipants()
     }
 }
 
-void EnterParticipant()
+namespace {
+
+void enterAndStore(EntryProgress& progress)
 {
-    ParticipantName.clear();
-    AnswerText.clear();
     do {
         clearScreen();
         FirstName = nameQuestion(4, "Vorname : ", 15,
@@ -318,7 +345,7 @@ void EnterParticipant()
 
         clearScreen();
         print("Änderungen erwünscht? (J/N) ");
-        if (t_GetYesNo(window(), 1, true) == 1) {
+        if (entryYesNo() == 1) {
             AnswerText.clear();
             continue;
         }
@@ -328,8 +355,26 @@ void EnterParticipant()
             if (!mayChangeStoredEntry("Eine andere Station hat diesen Namen inzwischen gespeichert."))
                 break;
         }
-        storeParticipant();
+        storeParticipant(progress);
         ParticipantName.clear();
         AnswerText.clear();
     } while (!ParticipantName.empty());
+}
+
+} // namespace
+
+void EnterParticipant()
+{
+    ParticipantName.clear();
+    AnswerText.clear();
+    EntryProgress progress;
+    try {
+        enterAndStore(progress);
+    } catch (const EntryAbandoned&) {
+        // Nothing of it is stored; a stored entry that was being changed stays as it was.
+        progress.dropTypedKeys();
+        ParticipantName.clear();
+        AnswerText.clear();
+        t_Log("KennenlernenInput", "Eingabe abgebrochen, nichts gespeichert.");
+    }
 }

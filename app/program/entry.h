@@ -20,7 +20,7 @@ extern std::string FirstName;
 extern std::int64_t CurrentRecord;
 
 // Asks for one participant and stores it, then saves the data file. Leaves ParticipantName and
-// AnswerText empty.
+// AnswerText empty. An entry abandoned meanwhile (abandonEntry) ends at its next key, storing nothing.
 void EnterParticipant();
 
 // Saves the data file; on failure shows the path, the reason and who is not saved yet, and tries

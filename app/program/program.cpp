@@ -172,7 +172,8 @@ void entryLoop(std::uint8_t window)
             EnterParticipant();
             // Emptied only when it still holds what this program put there: an evaluation copied
             // at another station meanwhile stays until it is pasted.
-            platform::backend().replaceOwnClipboardText(AnswerText);
+            if (!platform::backend().replaceOwnClipboardText(AnswerText))
+                t_Log("MainRoutine", "The clipboard holds no copy of this program's; it stays as it is.");
         } else {
             crs(window, 2);
             refreshFromFile();

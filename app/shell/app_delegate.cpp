@@ -1,6 +1,8 @@
 #include "app/shell/app_delegate.h"
 
+#include "app/program/entry_progress.h"
 #include "app/shell/auxiliary_layout.h"
+#include "app/shell/quit_guard.h"
 #include "app/shell/result_export.h"
 #include "platform/qt/graphic_view.h"
 #include "platform/qt/qt_backend.h"
@@ -121,6 +123,10 @@ void AppDelegate::loadInterface()
     m_quit = mainUi.actionQuit;
     connect(m_quit, &QAction::triggered, this, &AppDelegate::quitRequested);
     // The exports are the shell's own, beside the toolbox's tagged items.
+    QAction* abandon = mainUi.actionAbandonEntry;
+    connect(abandon, &QAction::triggered, this, [] { abandonEntryWithDialog(QApplication::activeWindow()); });
+    // Only while a participant is being entered is there anything to abandon.
+    connect(mainUi.menuAblage, &QMenu::aboutToShow, this, [abandon] { abandon->setEnabled(entryInProgress() != 0); });
     connect(mainUi.actionExportEvaluation, &QAction::triggered, this,
             [] { exportEvaluationWithDialog(QApplication::activeWindow()); });
     connect(mainUi.actionPrintCards, &QAction::triggered, this,

@@ -1,14 +1,67 @@
 #include "app/shell/quit_guard.h"
 
 #include "app/program/datafile_access.h"
+#include "app/program/entry_progress.h"
 #include "app/program/state.h"
 
 #include <QMessageBox>
 #include <QPushButton>
 #include <QString>
 
+namespace {
+
+const QString kAbandonTitle = QStringLiteral("Eingabe abbrechen");
+
+// A question whose yes loses something: no is the default, and Esc answers it.
+bool confirmed(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text,
+               const QString& yes, const QString& no)
+{
+    QMessageBox box(icon, title, text, QMessageBox::NoButton, parent);
+    QPushButton* yesButton = box.addButton(yes, QMessageBox::DestructiveRole);
+    QPushButton* noButton = box.addButton(no, QMessageBox::RejectRole);
+    box.setDefaultButton(noButton);
+    box.setEscapeButton(noButton);
+    box.exec();
+    return box.clickedButton() == yesButton;
+}
+
+// At the prompts nothing is asked; only a participant's answers, not stored yet, would be lost.
+bool mayQuitDuringEntry(QWidget* parent)
+{
+    return entryInProgress() == 0
+        || confirmed(parent, QMessageBox::Warning, QStringLiteral("Beenden"),
+                     QStringLiteral("Ein Teilnehmer gibt gerade seine Daten ein.\n\n"
+                                    "Trotzdem beenden? Seine Eingabe geht dann verloren."),
+                     QStringLiteral("Trotzdem &beenden"), QStringLiteral("&Nicht beenden"));
+}
+
+} // namespace
+
+void abandonEntryWithDialog(QWidget* parent)
+{
+    // The entry the organiser is asked about: should it end and another begin while the dialog is
+    // open, the new one is not abandoned.
+    const std::uint64_t entry = entryInProgress();
+    if (entry == 0) {
+        QMessageBox::information(parent, kAbandonTitle, QStringLiteral("Gerade wird kein Teilnehmer eingegeben."));
+        return;
+    }
+    if (!confirmed(parent, QMessageBox::Question, kAbandonTitle,
+                   QStringLiteral("Die Eingabe des Teilnehmers abbrechen?\n\n"
+                                  "Nichts davon wird gespeichert; war es die Änderung einer gespeicherten "
+                                  "Eintragung, bleibt diese, wie sie war. Danach wartet das Programm auf den "
+                                  "nächsten Teilnehmer."),
+                   QStringLiteral("Eingabe &abbrechen"), QStringLiteral("&Weiter eingeben")))
+        return;
+    if (!abandonEntry(entry))
+        QMessageBox::information(parent, kAbandonTitle,
+                                 QStringLiteral("Die Eingabe war inzwischen beendet; abgebrochen wurde nichts."));
+}
+
 bool mayQuitFromMenu(QWidget* parent)
 {
+    if (!mayQuitDuringEntry(parent))
+        return false;
     for (;;) {
         if (unsavedParticipants().empty())
             return true;

@@ -81,15 +81,7 @@ TEST(ProgramUnderXvfb, ParticipantsFromTheTitleScreenToTheSavedRecordThenEscAsks
     ASSERT_TRUE(eventually([&] { return screenText().find(question) != std::string::npos; })) << screenText();
     ASSERT_TRUE(session.key("j"));
     // Pasted elsewhere, the result has the line ends of the programs it goes to.
-    const std::string hyphens(55, '-');
-    const std::string evaluation = "Kennenlernen Auswertung\n" + std::string(23, '=') + "\n\n" +
-                                   "Auswertung für Anna Berg\n" + hyphens + "\n\n" +
-                                   "Auswertung für Jörg Müller\n" + hyphens + "\n" +
-                                   three::withLineFeeds(three::line(three::kAnnaName, " 101 Punkte.")) + "\n" +
-                                   "Auswertung für Karl Nagel\n" + hyphens + "\n" +
-                                   three::withLineFeeds(three::line(three::kAnnaName, " 101 Punkte.")) + "\n" +
-                                   "Je kleiner die Punktzahl, umso besser die Übereinstimmung.\n"
-                                   "*: Es wird das andere Geschlecht bevorzugt.\n";
+    const std::string evaluation = three::exportedEvaluationOfAnnaAnd({ "Jörg Müller", "Karl Nagel" });
     EXPECT_TRUE(eventually([&] { return session.clipboard() == evaluation; })) << session.clipboard();
     EXPECT_TRUE(session.waitForOutput("t_QuitProgram: Quitting current thread")) << session.output();
     std::this_thread::sleep_for(500ms);

@@ -1,5 +1,5 @@
 // Two real program windows on one data file, each an entry station: both participants end up in
-// the file. And a participant whose save failed is not lost when the program is terminated.
+// the file, and an evaluation copied at the first survives an entry saved at the second. And a participant whose save failed is not lost when the program is terminated.
 #include "xvfb_session.h"
 #include "tests/support/stored_file.h"
 #include "tests/support/three_participants.h"
@@ -82,6 +82,40 @@ TEST(StationsUnderXvfb, TwoWindowsOnOneFileEachEnterAParticipantAndTheFileHoldsB
     EXPECT_TRUE(eventually([&] { return readFile(dataFile) == both; })) << readFile(dataFile);
     const std::string path = std::string(KL_E2E_OUTPUT_DIR) + "/two-stations.png";
     EXPECT_TRUE(session.screenshot(path));
+
+    // The second station puts its screen on the clipboard, then the first its evaluation.
+    const std::string question = "Jetzt alle Teilnehmer auswerten?";
+    ASSERT_TRUE(eventually([&] {
+        session.key("ctrl+shift+c");
+        return session.clipboard().find("Bitte den 4. Teilnehmer eingeben.") != std::string::npos;
+    })) << session.clipboard();
+    ASSERT_EQ(session.run({ "xdotool", "mousemove", "300", "200" }), 0);
+    ASSERT_TRUE(session.focus(first));
+    ASSERT_TRUE(session.key("Escape"));
+    ASSERT_TRUE(eventually([&] {
+        session.key("ctrl+shift+c");
+        return session.clipboard().find(question) != std::string::npos;
+    })) << session.clipboard();
+    ASSERT_TRUE(session.key("j"));
+    const std::string evaluation = three::exportedEvaluationOfAnnaAnd({ "Jörg Müller", "Karl Nagel" });
+    ASSERT_TRUE(eventually([&] { return session.clipboard() == evaluation; })) << session.clipboard();
+
+    // An entry saved at the second station leaves the copied evaluation on the clipboard.
+    const auto leftAlone = [&] {
+        const std::string output = session.secondOutput();
+        std::size_t count = 0;
+        for (std::size_t at = 0; (at = output.find("MainRoutine: The clipboard holds no copy", at)) != std::string::npos; ++at)
+            ++count;
+        return count;
+    };
+    const std::size_t before = leftAlone();
+    ASSERT_EQ(session.run({ "xdotool", "mousemove", "1500", "1000" }), 0);
+    ASSERT_TRUE(session.focus(other));
+    ASSERT_TRUE(enterParticipant(session, "Lena", "Ober"));
+    const std::string withLena = both + record(4, "Lena Ober", three::kBerndAnswers);
+    EXPECT_TRUE(eventually([&] { return readFile(dataFile) == withLena; })) << readFile(dataFile);
+    EXPECT_TRUE(eventually([&] { return leftAlone() == before + 1; })) << session.secondOutput();
+    EXPECT_EQ(session.clipboard(), evaluation);
 }
 
 TEST(StationsUnderXvfb, TerminatedWithAnUnsavedParticipantLeavesAnEmergencyCopy)

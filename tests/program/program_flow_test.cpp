@@ -1,5 +1,6 @@
 // The program on its real program thread, driven by keys through the key queue: the command loop,
 // the list, the entry's rules, the saving and the whole run from three entries to the evaluation.
+#include "app/program/entry_progress.h"
 #include "tests/program/program_run.h"
 #include "tests/program/statement_texts.h"
 #include "tests/support/stored_file.h"
@@ -457,6 +458,60 @@ TEST(ProgramEntry, EscAsksFirstAndOnlyJEvaluates)
     ASSERT_TRUE(run.settle());
     EXPECT_TRUE(run.ended());
     EXPECT_EQ(run.backend().clipboardText(), three::kExportedEvaluation);
+}
+
+TEST(ProgramEntry, AnAbandonedEntryStoresNothingAndTheEntryPromptComesBack)
+{
+    TempFolder folder;
+    const std::string content = kFileHead + record(1, three::kAnnaName, three::kAnnaAnswers);
+    writeFile(folder.file(), content);
+    ProgramRun run(folder.file(), folder.path.string());
+    ASSERT_TRUE(run.settle());
+    run.type("\r");
+    ASSERT_TRUE(run.settle());
+    const std::string prompt = run.screen();
+    EXPECT_EQ(entryInProgress(), 0u) << "the prompts are no entry";
+
+    const std::string keys = questionnaireKeys(kCarl);
+    const std::string changeAnna = "\ranna\rberg\rj" + keys.substr(keys.find("Dorn\r") + 5);
+    struct Case {
+        const char* where;
+        std::string keys;
+        std::string shown; // on the screen where the entry waits
+    };
+    const Case cases[] = {
+        { "at the first name", "\r", "Vorname :" },
+        { "in a line input", "\rCa", "Vorname : Ca" },
+        { "in the statements", "\r" + keys.substr(0, keys.size() - 30), "Ihre Meinung dazu:" },
+        { "changing a stored entry", changeAnna.substr(0, changeAnna.size() - 20), "Ihre Meinung dazu:" },
+        { "at the last question", "\r" + keys, "Änderungen erwünscht? (J/N)" },
+        { "at a stored name's question", "\ranna\rberg\r", "Soll die alte Eintragung geändert werden?" },
+    };
+    for (const Case& c : cases) {
+        run.type(c.keys);
+        ASSERT_TRUE(run.settle());
+        ASSERT_TRUE(onScreen(run, c.shown)) << c.where << "\n" << run.screen();
+        const std::uint64_t entry = entryInProgress();
+        ASSERT_NE(entry, 0u) << c.where;
+        testing::internal::CaptureStdout();
+        EXPECT_TRUE(abandonEntry(entry)) << c.where;
+        ASSERT_TRUE(run.settle());
+        const std::string log = testing::internal::GetCapturedStdout();
+        EXPECT_NE(log.find("KennenlernenInput: Eingabe abgebrochen, nichts gespeichert."), std::string::npos) << log;
+        EXPECT_EQ(run.screen(), prompt) << c.where;
+        EXPECT_EQ(readFile(folder.file()), content) << c.where;
+        EXPECT_EQ(entryInProgress(), 0u);
+        EXPECT_FALSE(abandonEntry(entry)) << "an entry is abandoned once";
+    }
+
+    // The next entry is whole, and a number from the last one abandons nothing.
+    run.type("\r" + keys);
+    ASSERT_TRUE(run.settle());
+    EXPECT_FALSE(abandonEntry(entryInProgress() - 1));
+    run.type("n");
+    ASSERT_TRUE(run.settle());
+    EXPECT_EQ(readFile(folder.file()), content + record(2, three::kCarlName, three::kCarlAnswers));
+    EXPECT_TRUE(onScreen(run, "Bitte den 3. Teilnehmer eingeben.")) << run.screen();
 }
 
 // The first run happens in a child process, so the second one is a true restart on the file.

@@ -1,10 +1,12 @@
 // Beenden with a participant that could not be saved: the dialog names them, and nothing is lost
-// whichever button the operator takes.
+// whichever button the operator takes. Beenden and "Eingabe abbrechen" in the middle of an entry.
 #include "app/program/datafile_access.h"
+#include "app/program/entry_progress.h"
 #include "app/program/state.h"
 #include "app/shell/quit_guard.h"
 #include "tests/support/qt_support.h"
 #include "tests/support/stored_file.h"
+#include "toolbox/events/events.h"
 
 #include <QMessageBox>
 #include <QPushButton>
@@ -13,12 +15,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// Once the dialog is open: runs `before`, notes the dialog's text in `shown` and presses `button`.
+// Once the dialog is open: runs `before`, notes the dialog's text in `shown` and presses `button`
+// (an empty one: the dialog's only button).
 void pressInDialog(QString button, QString* shown = nullptr, std::function<void()> before = {})
 {
     auto look = std::make_shared<std::function<void()>>();
@@ -33,7 +37,7 @@ void pressInDialog(QString button, QString* shown = nullptr, std::function<void(
         if (before)
             before();
         for (QAbstractButton* candidate : box->buttons())
-            if (candidate->text() == button)
+            if (candidate->text() == button || (button.isEmpty() && box->buttons().size() == 1))
                 candidate->click();
         // The dialog is gone; the closure may go with it.
         QTimer::singleShot(0, [look] { *look = {}; });
@@ -83,6 +87,82 @@ TEST(QuitGuard, QuittingAnywayLeavesAnEmergencyCopy)
     ASSERT_EQ(copies.size(), 1u);
     EXPECT_NE(copies[0].filename().string().find("Notfall"), std::string::npos);
     EXPECT_NE(programtest::readFile(copies[0].string()).find("Dora Eck"), std::string::npos);
+}
+
+bool abandoned()
+{
+    try {
+        EntryProgress::check();
+    } catch (const EntryAbandoned&) {
+        return true;
+    }
+    return false;
+}
+
+TEST(QuitGuard, InTheMiddleOfAnEntryBeendenAsksFirst)
+{
+    qtApplication();
+    programtest::TempFolder folder;
+    DataFilePath = folder.file();
+    std::optional<EntryProgress> entry;
+    entry.emplace();
+
+    QString shown;
+    pressInDialog(QStringLiteral("&Nicht beenden"), &shown);
+    EXPECT_FALSE(mayQuitFromMenu(nullptr));
+    EXPECT_TRUE(shown.contains(QStringLiteral("Ein Teilnehmer gibt gerade seine Daten ein."))) << shown.toStdString();
+    EXPECT_FALSE(abandoned()) << "staying leaves the entry alone";
+
+    pressInDialog(QStringLiteral("Trotzdem &beenden"));
+    EXPECT_TRUE(mayQuitFromMenu(nullptr));
+
+    // Stored (or at the prompts): nothing to ask, the program ends as before.
+    entry.reset();
+    EXPECT_TRUE(mayQuitFromMenu(nullptr));
+    entry.emplace();
+    entry->commit();
+    EXPECT_TRUE(mayQuitFromMenu(nullptr));
+}
+
+TEST(EntryAbandon, AbandonsTheEntryAskedAboutOnlyAndOnlyWhenConfirmed)
+{
+    qtApplication();
+    std::optional<EntryProgress> entry;
+    QString shown;
+    pressInDialog(QString(), &shown);
+    abandonEntryWithDialog(nullptr);
+    EXPECT_EQ(shown, QStringLiteral("Gerade wird kein Teilnehmer eingegeben."));
+
+    entry.emplace();
+    KeyEventQueue.clear();
+    t_PostText("123");
+    pressInDialog(QStringLiteral("&Weiter eingeben"), &shown);
+    abandonEntryWithDialog(nullptr);
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("Die Eingabe des Teilnehmers abbrechen?"))) << shown.toStdString();
+    EXPECT_FALSE(abandoned());
+    EXPECT_EQ(KeyEventQueue.size(), 3u) << "the participant's keys stay";
+
+    // Confirmed: the keys typed for it go, one Esc wakes the entry, which then ends.
+    pressInDialog(QStringLiteral("Eingabe &abbrechen"));
+    abandonEntryWithDialog(nullptr);
+    EXPECT_TRUE(abandoned());
+    ASSERT_EQ(KeyEventQueue.size(), 1u);
+    EXPECT_EQ(KeyEventQueue.newest()->Value, 27);
+    entry->dropTypedKeys();
+    EXPECT_TRUE(KeyEventQueue.empty());
+
+    // The entry asked about ended while the dialog was open and the next one began: that one stays.
+    entry.reset();
+    entry.emplace();
+    pressInDialog(QStringLiteral("Eingabe &abbrechen"), nullptr, [&] {
+        entry.reset();
+        entry.emplace();
+        pressInDialog(QString(), &shown);
+    });
+    abandonEntryWithDialog(nullptr);
+    EXPECT_EQ(shown, QStringLiteral("Die Eingabe war inzwischen beendet; abgebrochen wurde nichts."));
+    EXPECT_FALSE(abandoned());
+    EXPECT_TRUE(KeyEventQueue.empty());
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // The application shell on the offscreen platform: windows and menus from the interface files, the
 // launch notifications, the auxiliary window layout and what a close box does.
+#include "app/program/entry_progress.h"
 #include "app/shell/app_delegate.h"
 #include "app/shell/auxiliary_layout.h"
 #include "platform/qt/graphic_view.h"
@@ -125,6 +126,23 @@ TEST_F(ShellTest, MenuItemsCarryTheTagsOfTheBuiltInActions)
     EXPECT_EQ(backend.menuItemTitles("Bearbeiten"),
               (std::vector<std::string> { "Text kopieren", "Bild kopieren", "", "Grafikfenster-Aktion" }));
     EXPECT_EQ(backend.menuItemTags("Bearbeiten"), (std::vector<std::int64_t> { 111, 110, 0, 113 }));
+}
+
+TEST_F(ShellTest, EingabeAbbrechenIsOfferedOnlyDuringAnEntry)
+{
+    QMenu* ablage = delegate.menus()[0];
+    ASSERT_EQ(ablage->title(), QStringLiteral("Ablage"));
+    QAction* abandon = ablage->actions()[0];
+    EXPECT_EQ(abandon->text(), QStringLiteral("Eingabe abbrechen"));
+    emit ablage->aboutToShow();
+    EXPECT_FALSE(abandon->isEnabled());
+    {
+        EntryProgress entry;
+        emit ablage->aboutToShow();
+        EXPECT_TRUE(abandon->isEnabled());
+    }
+    emit ablage->aboutToShow();
+    EXPECT_FALSE(abandon->isEnabled());
 }
 
 TEST_F(ShellTest, EveryWindowShowsTheSameMenus)

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace three {
 
@@ -64,5 +65,18 @@ inline std::string withLineFeeds(std::string text)
     return text;
 }
 inline const std::string kExportedEvaluation = withLineFeeds(kExpectedEvaluation);
+
+// Anna and, after her, men with Bernd's answers under other names, as the evaluation leaves the
+// program: Anna wants no married partner, each man wants a woman, so each man's list is Anna at 101.
+inline std::string exportedEvaluationOfAnnaAnd(const std::vector<std::string>& men)
+{
+    const std::string hyphens(55, '-');
+    std::string text = "Kennenlernen Auswertung\r" + std::string(23, '=') + "\r\r" + "Auswertung für " + kAnnaName
+        + "\r" + hyphens + "\r\r";
+    for (const std::string& man : men)
+        text += "Auswertung für " + man + "\r" + hyphens + "\r" + line(kAnnaName, " 101 Punkte.") + "\r";
+    return withLineFeeds(text + "Je kleiner die Punktzahl, umso besser die Übereinstimmung.\r"
+                                "*: Es wird das andere Geschlecht bevorzugt.\r");
+}
 
 } // namespace three
