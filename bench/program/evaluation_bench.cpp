@@ -5,6 +5,7 @@
 #include "bench/program/evaluation_measure.h"
 #include "bench/program/generated_participants.h"
 #include "tests/program/program_window.h"
+#include "toolbox/runtime/strings.h"
 #include "toolbox/text/print.h"
 #include "toolbox/windows/window.h"
 
@@ -69,6 +70,19 @@ void BM_PrintResult(benchmark::State& state)
         t_Print(0, text);
 }
 
+// The result's line ends made LF for the clipboard, in place, as EvaluateParticipants does it.
+void BM_LinuxLineEnds(benchmark::State& state)
+{
+    const std::string text = evaluationText(generatedParticipants(static_cast<int>(state.range(0))));
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::string copy = text;
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(withLinuxLineEnds(std::move(copy)));
+    }
+    state.counters["result_MB"] = static_cast<double>(text.size()) / 1e6;
+}
+
 // What the operator waits for after Esc: the store read, the text, one t_Print and the clipboard,
 // here the recording backend's (shell_evaluation_qt_bench measures the same with Qt's).
 void BM_EvaluateParticipants(benchmark::State& state)
@@ -82,5 +96,6 @@ void BM_EvaluateParticipants(benchmark::State& state)
 BENCHMARK(BM_Scoring)->Arg(50)->Arg(300)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EvaluationText)->Arg(50)->Arg(300)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PrintResult)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LinuxLineEnds)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PrintWithoutScrolling)->Arg(50)->Arg(300)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_EvaluateParticipants)->Arg(50)->Arg(300)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(5);
