@@ -267,13 +267,10 @@ Rect QtBackend::windowFrame(int n)
         QMainWindow* w = window(n);
         if (!w)
             return Rect {};
-        const std::optional<QSizeF> size = m_zoom.frameSize(n);
-        if (!size)
-            return toolboxFrame(w->geometry(), primaryScreenHeight());
-        // The toolbox's own size, whatever the zoom; the window's top left corner where it is.
-        const QRect geometry = w->geometry();
-        return Rect { double(geometry.x()), primaryScreenHeight() - geometry.y() - size->height(), size->width(),
-                      size->height() };
+        // A graphic window in the points of its zoom, with the size the toolbox set.
+        if (const std::optional<Rect> frame = m_zoom.frame(n))
+            return *frame;
+        return toolboxFrame(w->geometry(), primaryScreenHeight());
     });
 }
 
@@ -323,7 +320,12 @@ Rect QtBackend::screenFrameOf(int n)
         const QScreen* screen = w ? QGuiApplication::screenAt(w->geometry().center()) : nullptr;
         if (!screen)
             screen = w ? screenOf(w) : QGuiApplication::primaryScreen();
-        return screen ? toolboxFrame(screen->geometry(), primaryScreenHeight()) : Rect {};
+        if (!screen)
+            return Rect {};
+        // In the points the window is seen in: W × H pixels at zoom z are W/z × H/z points.
+        const Rect frame = toolboxFrame(screen->geometry(), primaryScreenHeight());
+        const double scale = m_zoom.pointScale(n);
+        return Rect { frame.x / scale, frame.y / scale, frame.width / scale, frame.height / scale };
     });
 }
 

@@ -104,8 +104,11 @@ void WindowZoom::setFrame(int n, const Rect& frame)
     if (!r || n > 7 || !r->window)
         return;
     QMainWindow& w = *r->window;
-    const QRect geometry = qtGeometry(frame, primaryScreenHeight());
-    const QRect available = availableFor(geometry);
+    // The frame is in the points the toolbox was shown, at the zoom the window had until now.
+    const double scale = pointScale(n);
+    const double screenHeight = primaryScreenHeight();
+    const QRect available = availableFor(
+        qtGeometry(Rect { frame.x * scale, frame.y * scale, frame.width * scale, frame.height * scale }, screenHeight));
     const QMargins margins = frameMargins(w);
     const bool first = !r->logicalFrame;
     r->logicalFrame = QSizeF(frame.width, frame.height);
@@ -125,20 +128,38 @@ void WindowZoom::setFrame(int n, const Rect& frame)
         return;
     }
     // At most the zoom it had (or was remembered with), and no larger than its screen allows.
-    const double zoom = fitZoom(contentSize(n), r->logicalTitle, margins, available, r->zoom);
+    const QSizeF content = contentSize(n);
+    const double zoom = fitZoom(content, r->logicalTitle, margins, available, r->zoom);
     w.setMinimumSize(1, 1);
     w.setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-    w.setGeometry(geometry);
+    // The bottom-left corner where the toolbox puts it (its origin); the zoom keeps the top-left one.
+    const QSize size(int(std::lround(content.width() * zoom)), int(std::lround(content.height() * zoom)) + r->logicalTitle);
+    const int bottom = int(std::lround(screenHeight - frame.y * scale));
+    w.setGeometry(QRect(QPoint(int(std::lround(frame.x * scale)), bottom - size.height()), size));
     applyZoom(n, zoom);
     if (rememberedFullScreen)
         setFullScreen(n, true);
 }
 
-std::optional<QSizeF> WindowZoom::frameSize(int n) const
+double WindowZoom::pointScale(int n) const
 {
-    if (n < 0 || n >= static_cast<int>(m_records.size()))
+    if (n < 0 || n > 7)
+        return 1;
+    const Record& r = m_records[static_cast<std::size_t>(n)];
+    return r.logicalFrame && r.zoom > 0 ? r.zoom : 1;
+}
+
+std::optional<Rect> WindowZoom::frame(int n) const
+{
+    if (n < 0 || n > 7)
         return std::nullopt;
-    return m_records[static_cast<std::size_t>(n)].logicalFrame;
+    const Record& r = m_records[static_cast<std::size_t>(n)];
+    if (!r.logicalFrame || !r.window)
+        return std::nullopt;
+    const double scale = pointScale(n);
+    const QRect geometry = r.window->geometry();
+    const double bottom = primaryScreenHeight() - (geometry.y() + geometry.height());
+    return Rect { geometry.x() / scale, bottom / scale, r.logicalFrame->width(), r.logicalFrame->height() };
 }
 
 QSizeF WindowZoom::contentSize(int n) const

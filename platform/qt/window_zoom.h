@@ -1,5 +1,7 @@
-// The zoom of the graphic windows (0–7) and keeping every window on its screen. The toolbox's frames
-// and points stay unscaled; a graphic window shows them at its zoom, letterboxed in the border colour.
+// The zoom of the graphic windows (0–7) and keeping every window on its screen. The toolbox sees a
+// zoomed window and its screen in points of that zoom: a screen of W × H pixels at zoom z is W/z × H/z
+// points, the frame keeps the size the toolbox set, and the window shows it at its zoom, letterboxed
+// in the border colour.
 // The backend owns one, hands it its windows and forwards the zoom commands and its windows' resizes
 // and showings; all of it runs on the UI thread.
 #pragma once
@@ -50,8 +52,12 @@ public:
     // takes the remembered zoom or the start zoom; every one shows the window at the largest zoom up
     // to that which fits its screen.
     void setFrame(int window, const Rect& frame);
-    // The frame size the toolbox set; none before its first and for the other windows.
-    std::optional<QSizeF> frameSize(int window) const;
+    // Pixels per toolbox point of window n: its zoom once the toolbox has set its frame, else 1.
+    double pointScale(int window) const;
+    // The toolbox's frame of graphic window n in its points: the size it set, the bottom-left corner
+    // where the window is now (the menu strip is not zoomed, so the window's top lies strip × (1/z − 1)
+    // points above the frame's); none before its first frame.
+    std::optional<Rect> frame(int window) const;
     // The toolbox's content size of window n: its frame without the menu strip, else the window's own.
     QSizeF contentSize(int window) const;
 

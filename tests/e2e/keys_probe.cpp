@@ -64,7 +64,11 @@ void writeImageAndHold(const std::string& path)
 
 void probeRoutine()
 {
-    t_InitTextWindow(0, 24, 40, 10, 16, "MenloBold 16x32.font");
+    // KL_PROBE_SIZE "80x25" opens the program's window size instead (the zoom test).
+    std::int64_t columns = 40, lines = 10;
+    if (const char* size = std::getenv("KL_PROBE_SIZE"); size && std::sscanf(size, "%ldx%ld", &columns, &lines) != 2)
+        columns = 40, lines = 10;
+    t_InitTextWindow(0, 24, columns, lines, 16, "MenloBold 16x32.font");
     t_WindowCenter(0);
     t_WindowFront(0);
     t_Print(0, "Tasten:");
@@ -83,6 +87,13 @@ void probeRoutine()
         // F7 asks how often the whole view has been painted.
         if (e.Value == 135)
             t_Log("keys_probe", "whole paints = " + std::to_string(wholePaints.load()));
+        // F9 places the window at (100, 50); F8 and F9 then tell its frame and its screen.
+        if (e.Value == 137)
+            t_WindowSize(0, 100, 50, -1, -1);
+        if (e.Value == 136 || e.Value == 137)
+            t_Log("keys_probe", "Frame 13 = " + std::to_string(t_WindowPos(0, 13)) + ", 20 = "
+                                    + std::to_string(t_WindowPos(0, 20)) + ", 15 = " + std::to_string(t_WindowPos(0, 15))
+                                    + ", 16 = " + std::to_string(t_WindowPos(0, 16)));
         // F5 asks where the window is: the selectors that answer for the screen showing it.
         if (e.Value == 133)
             t_Log("keys_probe", "WindowPos 14 = " + std::to_string(t_WindowPos(0, 14)) + ", 15 = "

@@ -13,7 +13,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -32,7 +34,8 @@ const std::string kProbe = std::string(KL_BUNDLE_DIR) + "/../KeysProbe.app/keys_
 // The probe, started by this test on the session's display and ended by its process id.
 class Probe {
 public:
-    Probe(const XvfbSession& session, const std::string& output) : m_output(output)
+    Probe(const XvfbSession& session, const std::string& output, const std::vector<std::string>& more = {})
+        : m_output(output)
     {
         std::vector<std::string> environment;
         for (char** entry = environ; *entry; ++entry)
@@ -40,6 +43,7 @@ public:
                 environment.emplace_back(*entry);
         environment.push_back("DISPLAY=" + session.display());
         environment.push_back("KL_PROBE_IMAGE=" + session.folder() + "/window0.ppm");
+        environment.insert(environment.end(), more.begin(), more.end());
         std::vector<char*> envp;
         for (auto& entry : environment)
             envp.push_back(entry.data());
@@ -256,11 +260,113 @@ TEST_F(KeysUnderXvfbOnTwoMonitors, WindowPosAnswersForTheScreenThatShowsTheWindo
         return session.windowGeometry(window, x, y, width, height) && x >= 1280 && y == 240;
     }));
     ASSERT_EQ(session.run({ "xdotool", "mousemove", std::to_string(x + width / 2), std::to_string(y + height / 2) }), 0);
+    // Kept on that monitor, the window may have been zoomed down to its width: the toolbox then sees
+    // the monitor in points of that zoom.
     ASSERT_TRUE(eventually([&] {
         session.key("F5");
-        return windowPosAnswer(1).find(", 15 = 640") != std::string::npos;
+        return !windowPosAnswer(1).empty() && session.windowGeometry(window, x, y, width, height);
     })) << probe().output();
-    EXPECT_EQ(windowPosAnswer(1), "WindowPos 14 = 40, 15 = 640, 16 = 800");
+    long top = 0, screenWidth = 0, screenHeight = 0;
+    ASSERT_EQ(std::sscanf(windowPosAnswer(1).c_str(), "WindowPos 14 = %ld, 15 = %ld, 16 = %ld", &top, &screenWidth,
+                          &screenHeight), 3) << windowPosAnswer(1);
+    const double zoom = std::min(1.0, std::round(width / 6.72) / 100); // zooms go in hundredths
+    const double strip = height - 352 * zoom; // the menu strip, not zoomed
+    EXPECT_NEAR(screenWidth, 640 / zoom, 1) << windowPosAnswer(1);
+    EXPECT_NEAR(screenHeight, 800 / zoom, 1) << windowPosAnswer(1);
+    EXPECT_NEAR(top, (y - 200 + strip) / zoom - strip, 1.5) << windowPosAnswer(1);
+}
+
+namespace {
+
+// The program's window on a 1024 × 768 screen, shown at a zoom below 1.
+class ZoomedProbeUnderXvfb : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(::access(kProbe.c_str(), X_OK), 0) << "build the keys probe first: " << kProbe;
+        if (!session.ok())
+            GTEST_SKIP() << "no X server for end-to-end tests: " << session.error();
+        probeProcess = std::make_unique<Probe>(session, session.folder() + "/probe.out",
+                                               std::vector<std::string> { "KL_PROBE_SIZE=80x25" });
+        ASSERT_TRUE(probeProcess->started());
+        ASSERT_TRUE(eventually([&] { return probeProcess->output().find("keys_probe: ready") != std::string::npos; }))
+            << probeProcess->output();
+        ASSERT_TRUE(eventually([&] { return session.visibleWindows("^KeysProbe$").size() == 1; }));
+        m_window = session.visibleWindows("^KeysProbe$").front();
+        std::this_thread::sleep_for(300ms);
+    }
+
+    struct Placed {
+        int x { 0 }, y { 0 }, width { 0 }, height { 0 };
+        // The zoom the width shows: the content is 1312 points wide, zooms go in hundredths.
+        double zoom() const { return std::round(width / 13.12) / 100; }
+        int bottom() const { return 768 - y - height; } // toolbox pixels, y up
+    };
+    Placed placed()
+    {
+        Placed p;
+        session.windowGeometry(m_window, p.x, p.y, p.width, p.height);
+        return p;
+    }
+
+    // The probe's n-th frame answer: selectors 13, 20, 15 and 16.
+    std::vector<long> frameAnswer(std::size_t n)
+    {
+        std::vector<std::vector<long>> answers;
+        std::istringstream in(probeProcess->output());
+        for (std::string line; std::getline(in, line);) {
+            std::vector<long> values(4);
+            if (std::sscanf(line.c_str(), "keys_probe: Frame 13 = %ld, 20 = %ld, 15 = %ld, 16 = %ld", &values[0],
+                            &values[1], &values[2], &values[3]) == 4)
+                answers.push_back(values);
+        }
+        return answers.size() > n ? answers[n] : std::vector<long> {};
+    }
+
+    // Keys go to the window under the pointer: there is no window manager to give focus.
+    bool press(const std::string& key)
+    {
+        const Placed p = placed();
+        return session.run({ "xdotool", "mousemove", std::to_string(p.x + p.width / 2), std::to_string(p.y + p.height / 2) })
+            == 0 && session.key(key);
+    }
+
+    XvfbSession session { "1024x768x24" };
+    std::unique_ptr<Probe> probeProcess;
+    unsigned long m_window { 0 };
+};
+
+} // namespace
+
+// At 1024 × 768 the window is zoomed (0.78): the toolbox sees a screen of 1024/z × 768/z points, asks
+// the window's real position in those points and places it where the points say.
+TEST_F(ZoomedProbeUnderXvfb, WindowPosAndWindowSizeAreInThePointsOfTheZoom)
+{
+    const Placed first = placed();
+    ASSERT_LT(first.zoom(), 0.8);
+    ASSERT_TRUE(press("F8"));
+    ASSERT_TRUE(eventually([&] { return !frameAnswer(0).empty(); })) << probeProcess->output();
+    const std::vector<long> answer = frameAnswer(0);
+    EXPECT_NEAR(answer[0], first.x / first.zoom(), 1.5);
+    EXPECT_NEAR(answer[1], first.bottom() / first.zoom(), 1.5);
+    EXPECT_NEAR(answer[2], 1024 / first.zoom(), 1.5);
+    EXPECT_NEAR(answer[3], 768 / first.zoom(), 1.5);
+
+    // Smaller, so that (100, 50) leaves the window on the screen; F9 places it there.
+    while (placed().zoom() > 0.7) {
+        const int before = placed().width;
+        ASSERT_TRUE(press("ctrl+minus"));
+        ASSERT_TRUE(eventually([&] { return placed().width < before; }));
+    }
+    const double zoom = placed().zoom();
+    ASSERT_TRUE(press("F9"));
+    ASSERT_TRUE(eventually([&] { return !frameAnswer(1).empty(); })) << probeProcess->output();
+    const Placed moved = placed();
+    EXPECT_NEAR(moved.x, 100 * zoom, 1.5);
+    EXPECT_NEAR(moved.bottom(), 50 * zoom, 1.5);
+    EXPECT_NEAR(frameAnswer(1)[0], 100, 1);
+    EXPECT_NEAR(frameAnswer(1)[1], 50, 1);
+    EXPECT_NEAR(frameAnswer(1)[2], 1024 / zoom, 1.5);
 }
 
 namespace {

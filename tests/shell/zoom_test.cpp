@@ -116,7 +116,8 @@ TEST_F(ZoomedWindowTest, OpensWhollyOnTheScreenAtTheLargestZoomThatFits)
     EXPECT_DOUBLE_EQ(backend.windowZoom(0), expected);
     EXPECT_LT(expected, 1.0); // the offscreen screen is smaller than the window
     EXPECT_TRUE(available.contains(windowGeometry())) << windowGeometry().x() << "," << windowGeometry().y();
-    // The toolbox's geometry is its own, unscaled.
+    // The toolbox's sizes are its own, unscaled; its positions are points of the zoom (the menu strip
+    // is not zoomed: the window's top lies strip × (1/z − 1) points above the frame's).
     std::int64_t contentWidth = 0, frameHeight = 0, top = 0;
     runOnWorker([&] {
         contentWidth = t_WindowPos(0, 10);
@@ -125,11 +126,66 @@ TEST_F(ZoomedWindowTest, OpensWhollyOnTheScreenAtTheLargestZoomThatFits)
     });
     EXPECT_EQ(contentWidth, 1312);
     EXPECT_EQ(frameHeight, 832 + TitleBarHeight.load());
-    EXPECT_EQ(top, windowGeometry().y());
+    EXPECT_NEAR(top, windowGeometry().y() / expected + strip * (1 / expected - 1), 1);
     // The image is whole, at its aspect ratio.
     const auto layout = delegate.t_View00->imageLayout();
     EXPECT_NEAR(layout.image.width(), 1280 * expected, 1);
     EXPECT_NEAR(layout.image.height(), 800 * expected, 1);
+}
+
+// A zoomed window and its screen are one coordinate system in the toolbox's points: the screen of
+// W × H pixels is W/z × H/z points, positions asked are the window's real ones in points, and a
+// window placed from the answers lands where they say, on the screen.
+TEST_F(ZoomedWindowTest, PositionsAndSizesAreInThePointsOfTheZoomedScreen)
+{
+    openProgramWindow();
+    // Smaller than the screen, so that there is room to place it.
+    sendKey(Qt::Key_Minus, Qt::ControlModifier, QStringLiteral("-"));
+    sendKey(Qt::Key_Minus, Qt::ControlModifier, QStringLiteral("-"));
+    const double zoom = backend.windowZoom(0);
+    ASSERT_LT(zoom, 0.6);
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    auto ask = [](std::initializer_list<std::int64_t> selectors) {
+        std::vector<std::int64_t> answers;
+        runOnWorker([&] {
+            for (const std::int64_t selector : selectors)
+                answers.push_back(t_WindowPos(0, selector));
+        });
+        return answers;
+    };
+    // Left and bottom edges of the real window, in toolbox pixels (origin bottom-left, y up).
+    auto left = [&] { return double(windowGeometry().x()); };
+    auto bottom = [&] { return double(screen.height() - windowGeometry().y() - windowGeometry().height()); };
+
+    const auto answers = ask({ 15, 16, 13, 20 });
+    EXPECT_NEAR(answers[0], screen.width() / zoom, 1);
+    EXPECT_NEAR(answers[1], screen.height() / zoom, 1);
+    EXPECT_NEAR(answers[2], left() / zoom, 1);
+    EXPECT_NEAR(answers[3], bottom() / zoom, 1);
+
+    struct Case {
+        const char* where;
+        std::int64_t x, y;
+    };
+    const auto size = ask({ 15, 16, 10, 12 });
+    const Case cases[] = {
+        { "at (100, 50)", 100, 50 },
+        { "near the top right corner", size[0] - size[2] - 60, size[1] - size[3] - 60 },
+        { "centred", (size[0] - size[2]) / 2, (size[1] - size[3]) / 2 },
+    };
+    for (const Case& c : cases) {
+        runOnWorker([&] { t_WindowSize(0, c.x, c.y, -1, -1); });
+        EXPECT_NEAR(left(), c.x * zoom, 1) << c.where;
+        EXPECT_NEAR(bottom(), c.y * zoom, 1) << c.where;
+        EXPECT_TRUE(available.contains(windowGeometry())) << c.where;
+        const auto placed = ask({ 13, 20 });
+        EXPECT_NEAR(placed[0], c.x, 1) << c.where;
+        EXPECT_NEAR(placed[1], c.y, 1) << c.where;
+        EXPECT_DOUBLE_EQ(backend.windowZoom(0), zoom) << c.where;
+    }
+    // 60 points from the right edge are 60 points from the screen's right edge.
+    runOnWorker([&] { t_WindowSize(0, size[0] - size[2] - 60, 100, -1, -1); });
+    EXPECT_NEAR(screen.width() - windowGeometry().x() - windowGeometry().width(), 60 * zoom, 1);
 }
 
 TEST_F(ZoomedWindowTest, ClicksReportTheImagePixelUnderTheMouse)
