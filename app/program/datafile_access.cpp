@@ -374,13 +374,22 @@ bool saveBeforeQuit()
     return outcome.Saved;
 }
 
-std::string writeEmergencyCopy()
+std::string writeEmergencyCopy(const std::string& folder)
 {
+    // The same store written twice (at "Trotzdem beenden", then at the end) is one copy.
+    static std::string lastDump;
+    static std::string lastPath;
     std::scoped_lock lock(g_store);
     const std::string dump = d_DumpDatabase(true, true, false);
-    const std::string path = writeEmergencyFile(Bytes(dump.begin(), dump.end()));
+    if (!lastPath.empty() && dump == lastDump && ::access(lastPath.c_str(), F_OK) == 0)
+        return lastPath;
+    const std::string path = writeEmergencyFile(Bytes(dump.begin(), dump.end()), folder);
     t_Log("writeEmergencyCopy", path.empty() ? std::string("No emergency copy could be written.")
                                              : "Unsaved participants written to " + path);
+    if (!path.empty()) {
+        lastDump = dump;
+        lastPath = path;
+    }
     return path;
 }
 

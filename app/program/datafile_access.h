@@ -83,9 +83,10 @@ std::vector<std::string> unsavedParticipants();
 // Before the program ends: saves what is unsaved; true when nothing is left unsaved.
 bool saveBeforeQuit();
 
-// Writes the whole store (with the unsaved participants) to a new file 0600 in the user's data
-// folder and logs its path; "" when even that failed.
-std::string writeEmergencyCopy();
+// Writes the whole store (with the unsaved participants) to a new file 0600 in `folder` (with its
+// trailing "/"; the user's data folder when empty) and logs its path; "" when even that failed.
+// A store just written to a copy that is still there is not written again: that copy's path.
+std::string writeEmergencyCopy(const std::string& folder = {});
 
 // The store's readable layout, as the command S shows it.
 std::string storeLayoutText();

@@ -92,8 +92,8 @@ std::string keepCopy(const std::string& path, const Bytes& bytes)
     return {};
 }
 
-std::string writeEmergencyFile(const Bytes& bytes)
+std::string writeEmergencyFile(const Bytes& bytes, const std::string& folder)
 {
-    const std::string folder = userDataFolder();
-    return folder.empty() ? std::string() : writeDatedCopy(folder, DataFileName, "Notfall", bytes);
+    const std::string into = folder.empty() ? userDataFolder() : folder;
+    return into.empty() ? std::string() : writeDatedCopy(into, DataFileName, "Notfall", bytes);
 }

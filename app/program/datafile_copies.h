@@ -12,6 +12,6 @@
 // Logs where; "" when no copy could be written.
 std::string keepCopy(const std::string& path, const Bytes& bytes);
 
-// `bytes` in a new "…-Notfall-…" file named after the data file in the user's data folder; "" when
-// there is none or it takes no file.
-std::string writeEmergencyFile(const Bytes& bytes);
+// `bytes` in a new "…-Notfall-…" file named after the data file in `folder` (with its trailing "/"),
+// the user's data folder when empty; "" when there is none or it takes no file.
+std::string writeEmergencyFile(const Bytes& bytes, const std::string& folder = {});

@@ -13,6 +13,7 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -48,8 +49,25 @@ void watchTerminationSignals(QObject* receiver, const std::function<void()>& qui
     action.sa_handler = onTerminationSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    sigaction(SIGTERM, &action, nullptr);
-    sigaction(SIGINT, &action, nullptr);
+    // A closed terminal (SIGHUP) and Ctrl+Backslash (SIGQUIT) end the program as SIGTERM and SIGINT do.
+    for (const int signal : { SIGTERM, SIGINT, SIGHUP, SIGQUIT })
+        sigaction(signal, &action, nullptr);
+}
+
+std::atomic<bool> g_eventLoopEnded { false };
+
+// Qt ends the process with exit() when the connection to the display server breaks (the X server
+// died): the unsaved participants are saved or copied then too. The program thread still runs, so
+// the process ends here, before any static object is destroyed under its feet.
+extern "C" void onExitWithoutEventLoop()
+{
+    if (g_eventLoopEnded)
+        return;
+    std::fputs("main: The program ends without its event loop (display connection lost?).\n", stdout);
+    saveOrKeepEmergencyCopy();
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(1);
 }
 
 } // namespace
@@ -110,10 +128,12 @@ int main(int argc, char** argv)
     QObject::connect(&application, &QCoreApplication::aboutToQuit, &delegate,
                      [&delegate] { delegate.applicationWillTerminate(); });
     watchTerminationSignals(&application, quit);
+    std::atexit(onExitWithoutEventLoop);
 
     delegate.applicationWillFinishLaunching();
     QTimer::singleShot(0, &delegate, [&delegate] { delegate.applicationDidFinishLaunching(MainRoutine); });
     application.exec();
+    g_eventLoopEnded = true;
 
     // The program thread may still be waiting for a key and uses the toolbox's globals: end the
     // process here instead of joining it or running destructors under its feet.

@@ -1,9 +1,11 @@
 #include "app/shell/quit_guard.h"
 
 #include "app/program/datafile_access.h"
+#include "app/program/datafile_place.h"
 #include "app/program/entry_progress.h"
 #include "app/program/state.h"
 
+#include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QString>
@@ -33,6 +35,42 @@ bool mayQuitDuringEntry(QWidget* parent)
                      QStringLiteral("Ein Teilnehmer gibt gerade seine Daten ein.\n\n"
                                     "Trotzdem beenden? Seine Eingabe geht dann verloren."),
                      QStringLiteral("Trotzdem &beenden"), QStringLiteral("&Nicht beenden"));
+}
+
+// "Trotzdem beenden": the emergency copy is written now, so that the end promises nothing it could
+// not keep. When it cannot be written, the operator hears so and may choose another folder.
+bool emergencyCopyBeforeQuitting(QWidget* parent)
+{
+    std::string folder; // the user's data folder first
+    for (;;) {
+        if (!writeEmergencyCopy(folder).empty())
+            return true;
+        const std::string tried = folder.empty() ? userDataFolder() : folder;
+        QMessageBox box(QMessageBox::Critical, QStringLiteral("Das Kennenlernen"),
+                        QStringLiteral("Die Notfallkopie konnte nicht geschrieben werden%1.\n\n"
+                                       "Endet das Programm jetzt, gehen die nicht gespeicherten Teilnehmer "
+                                       "verloren. Die Notfallkopie in einem anderen Ordner speichern?")
+                            .arg(tried.empty() ? QString() : QStringLiteral(" (Ordner: %1)").arg(QString::fromStdString(tried))),
+                        QMessageBox::NoButton, parent);
+        QPushButton* elsewhere = box.addButton(QStringLiteral("Anderen Ordner wählen …"), QMessageBox::AcceptRole);
+        QPushButton* lose = box.addButton(QStringLiteral("Ohne Kopie beenden"), QMessageBox::DestructiveRole);
+        QPushButton* stay = box.addButton(QStringLiteral("Nicht beenden"), QMessageBox::RejectRole);
+        box.setDefaultButton(elsewhere);
+        box.setEscapeButton(stay);
+        box.exec();
+        if (box.clickedButton() == lose)
+            return true;
+        if (box.clickedButton() != elsewhere)
+            return false;
+        QFileDialog dialog(parent, QStringLiteral("Ordner für die Notfallkopie"));
+        dialog.setFileMode(QFileDialog::Directory);
+        dialog.setOption(QFileDialog::ShowDirsOnly);
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            continue;
+        folder = dialog.selectedFiles().front().toStdString();
+        if (!folder.empty() && folder.back() != '/')
+            folder += '/';
+    }
 }
 
 } // namespace
@@ -84,7 +122,7 @@ bool mayQuitFromMenu(QWidget* parent)
         box.setEscapeButton(stay);
         box.exec();
         if (box.clickedButton() == quit)
-            return true;
+            return emergencyCopyBeforeQuitting(parent);
         if (box.clickedButton() != retry)
             return false;
     }

@@ -8,6 +8,7 @@
 #include "tests/support/stored_file.h"
 #include "toolbox/events/events.h"
 
+#include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -163,6 +164,59 @@ TEST(EntryAbandon, AbandonsTheEntryAskedAboutOnlyAndOnlyWhenConfirmed)
     EXPECT_EQ(shown, QStringLiteral("Die Eingabe war inzwischen beendet; abgebrochen wurde nichts."));
     EXPECT_FALSE(abandoned());
     EXPECT_TRUE(KeyEventQueue.empty());
+}
+
+// Once the folder dialog is open: chooses `folder`.
+void chooseFolder(const QString& folder)
+{
+    auto look = std::make_shared<std::function<void()>>();
+    *look = [=] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog) {
+            QTimer::singleShot(10, *look);
+            return;
+        }
+        dialog->setDirectory(folder);
+        dialog->selectFile(folder);
+        QMetaObject::invokeMethod(dialog, "accept");
+        QTimer::singleShot(0, [look] { *look = {}; });
+    };
+    QTimer::singleShot(0, *look);
+}
+
+// The user's data folder cannot take the emergency copy (a file stands where it would be): the
+// operator hears so before the end and may put the copy elsewhere.
+TEST(QuitGuard, AnEmergencyCopyThatCannotBeWrittenIsNotPromised)
+{
+    qtApplication();
+    programtest::TempFolder folder;
+    programtest::writeFile((folder.path / "datei").string(), "");
+    ::setenv("XDG_DATA_HOME", (folder.path / "datei" / "xdg").c_str(), 1);
+    DataFilePath = (folder.path / "fehlt" / "Kennenlernen-Daten.txt").string();
+    bool isNew = false;
+    rememberParticipant("Dora Eck", std::string(61, '1'), isNew);
+
+    // Not quitting after all: the program stays.
+    QString failed;
+    pressInDialog(QStringLiteral("Trotzdem beenden"), nullptr,
+                  [&] { pressInDialog(QStringLiteral("Nicht beenden"), &failed); });
+    EXPECT_FALSE(mayQuitFromMenu(nullptr));
+    EXPECT_TRUE(failed.contains(QStringLiteral("Die Notfallkopie konnte nicht geschrieben werden"))) << failed.toStdString();
+
+    // Another folder takes it.
+    const fs::path elsewhere = folder.path / "anderswo";
+    fs::create_directory(elsewhere);
+    pressInDialog(QStringLiteral("Trotzdem beenden"), nullptr, [&] {
+        pressInDialog(QStringLiteral("Anderen Ordner wählen …"), nullptr,
+                      [&] { chooseFolder(QString::fromStdString(elsewhere.string())); });
+    });
+    EXPECT_TRUE(mayQuitFromMenu(nullptr));
+    std::vector<fs::path> copies;
+    for (const auto& entry : fs::directory_iterator(elsewhere))
+        copies.push_back(entry.path());
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_NE(copies[0].filename().string().find("Notfall"), std::string::npos);
+    EXPECT_NE(programtest::readFile(copies[0].string()).find("Dora Eck"), std::string::npos);
 }
 
 } // namespace
