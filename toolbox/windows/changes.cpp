@@ -26,13 +26,14 @@ struct Pending {
 std::array<Pending, kGraphicWindowCount> pending;
 
 // A digest of each row of a window's graphic memory as it was when the row was last handed to the
-// view (or last compared), for findUnnotedWrites. Guarded by the screen lock too.
+// view (or last compared), for findUnnotedWrites. Guarded by the screen lock too, and never
+// destroyed: the update loop may still compare while the process exits.
 struct RowDigests {
     std::int64_t start { -1 };
     std::int64_t rowBytes { 0 };
     std::vector<std::uint64_t> rows;
 };
-std::array<RowDigests, kGraphicWindowCount> digests;
+std::array<RowDigests, kGraphicWindowCount>& digests = *new std::array<RowDigests, kGraphicWindowCount>;
 
 // Four independent lanes of xor and multiply by an odd constant: each step is a bijection of its
 // lane, so a change of one 8-byte word always changes the digest.
