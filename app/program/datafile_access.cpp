@@ -1,5 +1,6 @@
 #include "app/program/datafile_access.h"
 
+#include "app/program/answer_rules.h"
 #include "app/program/datafile_copies.h"
 #include "app/program/datafile_messages.h"
 #include "app/program/state.h"
@@ -10,6 +11,7 @@
 #include "toolbox/runtime/log.h"
 #include "toolbox/runtime/strings.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <chrono>
@@ -28,7 +30,6 @@ constexpr std::chrono::seconds kLockPatience { 15 };
 constexpr std::size_t kAnswerLength = 61;
 
 std::mutex g_store;
-std::vector<Participant> g_unsaved;
 bool g_shared = false;
 std::size_t g_copiedDigest = 0;
 
@@ -71,6 +72,98 @@ void ensureParticipantTable()
     ParticipantTable = d_CreateTable("Kennenlernen");
     NameField = d_CreateField(ParticipantTable, "Name", TypeString);
     AttributeField = d_CreateField(ParticipantTable, "Attribute", TypeString);
+}
+
+// What this station changed since it last read the file, in the order it was done. A save lays
+// these over the file as it is then, so another station's new, changed, renamed and removed
+// participants stay as that station left them: a participant removed or renamed elsewhere is not
+// brought back, a renamed one is not doubled.
+enum class ChangeKind {
+    Entered,        // the whole participant, added or replacing the one of that name
+    Renamed,        // Name becomes NewName, where Name is still stored
+    DetailsChanged, // the personal details and wishes of Answers, where Name is still stored
+    Removed,        // where Name is still stored
+};
+
+struct StationChange {
+    ChangeKind Kind;
+    std::string Name;
+    std::string NewName;
+    std::string Answers;
+};
+
+std::vector<StationChange> g_changes;
+
+std::int64_t recordNamed(const std::string& name)
+{
+    return d_SearchUniqueRecord(ParticipantTable, NameField, name, false);
+}
+
+void applyChangeLocked(const StationChange& change)
+{
+    std::int64_t record = recordNamed(change.Name);
+    switch (change.Kind) {
+    case ChangeKind::Entered:
+        if (record < 0)
+            record = d_CreateRecord(ParticipantTable);
+        d_SetData(ParticipantTable, record, NameField, change.Name);
+        d_SetData(ParticipantTable, record, AttributeField, change.Answers);
+        return;
+    case ChangeKind::Renamed:
+        if (record < 0)
+            return;
+        // Another station may have stored the new name meanwhile: two records of one name never.
+        if (const std::int64_t other = recordNamed(change.NewName); other >= 0 && other != record) {
+            t_Log("saveDataFile", "Not renamed: the new name is stored already.");
+            return;
+        }
+        d_SetData(ParticipantTable, record, NameField, change.NewName);
+        return;
+    case ChangeKind::DetailsChanged:
+        if (record < 0)
+            return;
+        // The ratings stay as the file has them: only the details were corrected here.
+        d_SetData(ParticipantTable, record, AttributeField,
+                  withDetails(d_GetData(ParticipantTable, record, AttributeField), detailsOf(change.Answers)));
+        return;
+    case ChangeKind::Removed:
+        if (record >= 0)
+            d_DeleteRecord(ParticipantTable, record);
+        return;
+    }
+}
+
+void applyChangesLocked()
+{
+    for (const StationChange& change : g_changes)
+        applyChangeLocked(change);
+}
+
+// An earlier unsaved entry of the same name is replaced by this one, unless something done to that
+// name since (a rename, a removal) needs it to come first.
+void forgetEarlierEntryLocked(const std::string& name)
+{
+    const std::string folded = foldedText(name);
+    for (auto change = g_changes.begin(); change != g_changes.end();) {
+        const bool touchedLater = std::any_of(std::next(change), g_changes.end(), [&](const StationChange& later) {
+            return later.Kind != ChangeKind::Entered && foldedText(later.Name) == folded;
+        });
+        if (change->Kind == ChangeKind::Entered && foldedText(change->Name) == folded && !touchedLater)
+            change = g_changes.erase(change);
+        else
+            ++change;
+    }
+}
+
+std::string describeChange(const StationChange& change)
+{
+    switch (change.Kind) {
+    case ChangeKind::Entered: return change.Name;
+    case ChangeKind::Renamed: return change.Name + " → " + change.NewName;
+    case ChangeKind::DetailsChanged: return change.Name + " (Angaben geändert)";
+    case ChangeKind::Removed: return change.Name + " (entfernt)";
+    }
+    return change.Name;
 }
 
 bool answerDigits(const std::string& answers)
@@ -128,17 +221,6 @@ void checkLoadLocked(const std::string& path, const Bytes& bytes, DataFileReport
     }
 }
 
-void applyUnsavedLocked()
-{
-    for (const Participant& participant : g_unsaved) {
-        std::int64_t record = d_SearchUniqueRecord(ParticipantTable, NameField, participant.Name, false);
-        if (record < 0)
-            record = d_CreateRecord(ParticipantTable);
-        d_SetData(ParticipantTable, record, NameField, participant.Name);
-        d_SetData(ParticipantTable, record, AttributeField, participant.Answers);
-    }
-}
-
 void noteReadFailureLocked(const ReadOutcome& read)
 {
     g_readFailure = ReadFailure { read.Error, read.Refusal, read.Owner };
@@ -166,23 +248,24 @@ int reloadLocked()
     DataFileReport report;
     d_CreateDatabaseFromBinary(read.Content, true, &report.Load);
     checkLoadLocked(DataFilePath, read.Content, report, Reading::Again);
-    applyUnsavedLocked();
+    applyChangesLocked();
     g_seen = version;
     publishStoredParticipants();
     return 0;
 }
 
-SaveOutcome saveLocked()
+// Takes the save lock (when stations share the file) and reads first what the save will write over;
+// `lock` then holds it and `notice` says what the operator should know about the lock. Returns why
+// not when the save cannot go on.
+std::optional<SaveOutcome> lockAndReloadLocked(std::optional<SaveLock>& lock, std::string& notice)
 {
     ensureParticipantTable();
     if (g_copyFailed)
-        return { false, copyMissingReason() };
-    std::optional<SaveLock> lock;
-    std::string notice;
+        return SaveOutcome { false, copyMissingReason() };
     if (g_shared) {
         lock.emplace(DataFilePath, kLockPatience, g_lockWaitHandler);
         if (lock->state() == LockState::Busy)
-            return { false, stationBusyReason(lock->holder()) };
+            return SaveOutcome { false, stationBusyReason(lock->holder()) };
         if (lock->state() == LockState::Held) {
             notice = lockNotice(lock->lockFileError(), false, saveLockPath(DataFilePath));
         } else {
@@ -194,15 +277,55 @@ SaveOutcome saveLocked()
     // that could not be read before.
     if (g_shared || g_readFailure) {
         if (reloadLocked() != 0)
-            return { false, unreadBeforeSaveReason(g_readFailure->Error, g_readFailure->Refusal, g_readFailure->Owner) };
+            return SaveOutcome { false, unreadBeforeSaveReason(g_readFailure->Error, g_readFailure->Refusal,
+                                                               g_readFailure->Owner) };
     }
+    return std::nullopt;
+}
+
+// Writes the store; the caller holds g_store and lockAndReloadLocked's lock.
+SaveOutcome writeLocked(const std::string& notice)
+{
     const WriteOutcome outcome = writeTextFile(DataFilePath, d_DumpDatabase(true, true, false));
     if (outcome.Error != 0)
         return { false, writeFailureReason(outcome) };
-    g_unsaved.clear();
+    g_changes.clear();
     g_seen = versionOf(DataFilePath);
     g_saveNotice = notice;
     return { true, {} };
+}
+
+SaveOutcome saveLocked()
+{
+    std::optional<SaveLock> lock;
+    std::string notice;
+    if (std::optional<SaveOutcome> failed = lockAndReloadLocked(lock, notice))
+        return *failed;
+    return writeLocked(notice);
+}
+
+// A change of a stored participant: checked against the file as it is now, made, and saved at once.
+// A failed save keeps it for the next one.
+ChangeOutcome changeStoredLocked(const StationChange& change)
+{
+    std::optional<SaveLock> lock;
+    std::string notice;
+    if (std::optional<SaveOutcome> failed = lockAndReloadLocked(lock, notice))
+        return { ChangeResult::NotSaved, failed->Reason };
+    const std::int64_t record = recordNamed(change.Name);
+    if (record < 0)
+        return { ChangeResult::NotStored, {} };
+    if (change.Kind == ChangeKind::Renamed) {
+        if (const std::int64_t other = recordNamed(change.NewName); other >= 0 && other != record)
+            return { ChangeResult::NameTaken, {} };
+    }
+    g_changes.push_back(change);
+    applyChangeLocked(change);
+    publishStoredParticipants();
+    const SaveOutcome saved = writeLocked(notice);
+    if (!saved.Saved)
+        return { ChangeResult::NotSaved, saved.Reason };
+    return { ChangeResult::Done, {} };
 }
 
 // The notice about a data file of another user; "" for our own, or when it cannot be looked at.
@@ -335,17 +458,33 @@ std::int64_t rememberParticipant(const std::string& name, const std::string& ans
 {
     std::scoped_lock lock(g_store);
     ensureParticipantTable();
-    const std::string folded = foldedText(name);
-    std::erase_if(g_unsaved, [&](const Participant& p) { return foldedText(p.Name) == folded; });
-    g_unsaved.push_back({ name, answers });
-    std::int64_t record = d_SearchUniqueRecord(ParticipantTable, NameField, name, false);
+    forgetEarlierEntryLocked(name);
+    g_changes.push_back({ ChangeKind::Entered, name, {}, answers });
+    std::int64_t record = recordNamed(name);
     isNew = record < 0;
+    applyChangeLocked(g_changes.back());
     if (isNew)
-        record = d_CreateRecord(ParticipantTable);
-    d_SetData(ParticipantTable, record, NameField, name);
-    d_SetData(ParticipantTable, record, AttributeField, answers);
+        record = recordNamed(name);
     publishStoredParticipants();
     return record;
+}
+
+ChangeOutcome renameParticipant(const std::string& name, const std::string& newName)
+{
+    std::scoped_lock lock(g_store);
+    return changeStoredLocked({ ChangeKind::Renamed, name, newName, {} });
+}
+
+ChangeOutcome changeParticipantDetails(const std::string& name, const Details& details)
+{
+    std::scoped_lock lock(g_store);
+    return changeStoredLocked({ ChangeKind::DetailsChanged, name, {}, withDetails({}, details) });
+}
+
+ChangeOutcome removeParticipant(const std::string& name)
+{
+    std::scoped_lock lock(g_store);
+    return changeStoredLocked({ ChangeKind::Removed, name, {}, {} });
 }
 
 SaveOutcome saveDataFile()
@@ -358,15 +497,16 @@ std::vector<std::string> unsavedParticipants()
 {
     std::scoped_lock lock(g_store);
     std::vector<std::string> names;
-    for (const Participant& participant : g_unsaved)
-        names.push_back(participant.Name);
+    for (const StationChange& change : g_changes)
+        if (std::string name = describeChange(change); std::find(names.begin(), names.end(), name) == names.end())
+            names.push_back(std::move(name));
     return names;
 }
 
 bool saveBeforeQuit()
 {
     std::scoped_lock lock(g_store);
-    if (g_unsaved.empty())
+    if (g_changes.empty())
         return true;
     const SaveOutcome outcome = saveLocked();
     if (!outcome.Saved)

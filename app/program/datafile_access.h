@@ -7,6 +7,7 @@
 // program ends while the program thread waits for a key. None of them waits for a key or the screen.
 #pragma once
 
+#include "app/program/answer_rules.h"
 #include "app/program/datafile_messages.h"
 #include "app/program/matching.h"
 
@@ -68,16 +69,38 @@ std::int64_t storedRecordOf(const std::string& name);
 // Returns its record number; `isNew` tells whether the name was new.
 std::int64_t rememberParticipant(const std::string& name, const std::string& answers, bool& isNew);
 
+enum class ChangeResult {
+    Done,      // changed and saved
+    NotStored, // no participant of that name in the file as it is now
+    NameTaken, // the new name is another participant's
+    NotSaved,  // changed here, but the save failed (Reason): it is saved with the next one
+};
+
+struct ChangeOutcome {
+    ChangeResult Result { ChangeResult::Done };
+    std::string Reason; // in German, for NotSaved
+};
+
+// Changes of a stored participant, named as the entry's name check compares names (any letter
+// case). Each looks at the file as it is now, under the save lock, and saves at once; a later save
+// of any station keeps the change.
+ChangeOutcome renameParticipant(const std::string& name, const std::string& newName);
+// The personal details and wishes; the 38 ratings stay as they are stored.
+ChangeOutcome changeParticipantDetails(const std::string& name, const Details& details);
+ChangeOutcome removeParticipant(const std::string& name);
+
 struct SaveOutcome {
     bool Saved { false };
     std::string Reason; // in German, for the operator
 };
 
-// Under the save lock: re-read, merge this station's participants by name, write atomically where
-// that is sound. On success nothing is left unsaved.
+// Under the save lock: re-read, lay this station's changes since its last read over it (entered,
+// renamed, corrected and removed participants, in the order they were made), write atomically
+// where that is sound. On success nothing is left unsaved.
 SaveOutcome saveDataFile();
 
-// Names of the participants entered here and not saved yet.
+// The changes made here and not saved yet: the names entered, "A → B" for a rename, "A (entfernt)"
+// and "A (Angaben geändert)".
 std::vector<std::string> unsavedParticipants();
 
 // Before the program ends: saves what is unsaved; true when nothing is left unsaved.

@@ -1,5 +1,6 @@
 #include "app/program/entry.h"
 
+#include "app/program/answer_rules.h"
 #include "app/program/datafile_access.h"
 #include "app/program/entry_progress.h"
 #include "app/program/questionnaire.h"
@@ -112,8 +113,8 @@ void showDigit(std::int64_t value)
     t_PrintText(window(), Text { t_StringBytes(std::to_string(value)) });
 }
 
-// Asked on a fixed line until the name has 2 to maxLength characters; too long a name is explained.
-std::string nameQuestion(std::int64_t line, std::string_view prompt, std::int64_t maxLength,
+// Asked on a fixed line until the name fits; too long a name is explained.
+std::string nameQuestion(std::int64_t line, std::string_view prompt, NameFit (*fit)(const std::string&),
                          std::string_view tooLong)
 {
     std::string name;
@@ -123,7 +124,7 @@ std::string nameQuestion(std::int64_t line, std::string_view prompt, std::int64_
         print(prompt);
         t_ClearEndOfLine(window());
         name = entryLine(kNameInputMode, kNameMaxCharacters);
-        if (t_Length(name) > maxLength) {
+        if (fit(name) == NameFit::TooLong) {
             t_Cr(window());
             print(tooLong);
             t_Cr(window());
@@ -131,13 +132,13 @@ std::string nameQuestion(std::int64_t line, std::string_view prompt, std::int64_
             t_Cr(window());
             name.clear();
         }
-    } while (t_Length(name) < 2);
+    } while (fit(name) != NameFit::Fits);
     t_ClearEndOfWindow(window());
     return name;
 }
 
 // The cursor goes back to the prompt's line after every input, so a refused answer is asked again there.
-std::int64_t lineQuestion(std::string_view prompt, std::int64_t low, std::int64_t high)
+std::int64_t lineQuestion(std::string_view prompt, Detail detail, const Details& details)
 {
     for (;;) {
         t_Htab(window(), 1);
@@ -146,15 +147,26 @@ std::int64_t lineQuestion(std::string_view prompt, std::int64_t low, std::int64_
         const std::int64_t value =
             t_TextToInteger(entryLine(kNumberInputMode, kNumberMaxCharacters));
         t_Vtab(window(), t_Vpos(window()) - 1);
-        if (value >= low && value <= high)
+        if (detailAccepted(detail, value, details))
             return value;
     }
+}
+
+// Single keys until one is an answer the detail takes; the key is not shown.
+std::int64_t keyQuestion(Detail detail)
+{
+    return keyInRange(detailRule(detail).Low, detailRule(detail).High);
+}
+
+void appendDetail(Detail detail, std::int64_t value)
+{
+    appendDigits(value, static_cast<std::int64_t>(detailRule(detail).Width));
 }
 
 enum class Echo { Shown, Hidden };
 
 // Prompt, an empty line and the options below; the key is read right after the prompt.
-std::int64_t choiceQuestion(std::string_view prompt, std::span<const std::string_view> options,
+std::int64_t choiceQuestion(std::string_view prompt, Detail detail, std::span<const std::string_view> options,
                             std::int64_t column, Echo echo)
 {
     const auto lines = static_cast<std::int64_t>(options.size());
@@ -166,8 +178,8 @@ std::int64_t choiceQuestion(std::string_view prompt, std::span<const std::string
     }
     t_Vtab(window(), t_Vpos(window()) - (lines + 2));
     t_Htab(window(), column);
-    const std::int64_t value = keyInRange(1, 5);
-    appendDigits(value, 1);
+    const std::int64_t value = keyQuestion(detail);
+    appendDetail(detail, value);
     if (echo == Echo::Shown) {
         showDigit(value);
         t_Vtab(window(), t_Vpos(window()) + lines + 2);
@@ -179,36 +191,39 @@ std::int64_t choiceQuestion(std::string_view prompt, std::span<const std::string
 // Steps 9 to 21: everything after the name, appended to AnswerText in the stored order.
 void askAnswers()
 {
+    Details details {};
+    auto ask = [&details](std::string_view prompt, Detail detail) {
+        const std::int64_t value = lineQuestion(prompt, detail, details);
+        details[static_cast<std::size_t>(detail)] = value;
+        appendDetail(detail, value);
+        return value;
+    };
     t_Cr(window());
-    BirthYear = lineQuestion("Eingabe des Geburtsjahres (JJJJ): ", 1900, 2100);
-    appendDigits(BirthYear, 4);
+    BirthYear = ask("Eingabe des Geburtsjahres (JJJJ): ", Detail::BirthYear);
     t_Cr(window());
-    BirthMonth = lineQuestion("Eingabe des Geburtsmonates  (MM): ", 1, 12);
-    appendDigits(BirthMonth, 2);
+    BirthMonth = ask("Eingabe des Geburtsmonates  (MM): ", Detail::BirthMonth);
     t_Cr(window());
-    BirthDay = lineQuestion("Eingabe des Geburtstages    (TT): ", 1, t_DaysInMonth(BirthMonth, BirthYear));
-    appendDigits(BirthDay, 2);
+    BirthDay = ask("Eingabe des Geburtstages    (TT): ", Detail::BirthDay);
 
     crs(2);
     print("Geben sie eine 1 ein, falls sie weiblich");
     t_Cr(window());
     print("bzw. eine 0 falls sie männlich sind: ");
-    Sex = keyInRange(0, 1);
-    appendDigits(Sex, 1);
+    Sex = keyQuestion(Detail::Sex);
+    appendDetail(Detail::Sex, Sex);
 
     clearScreen();
-    Religion = choiceQuestion("Ihre Religion: ", kReligionLines, 16, Echo::Shown);
-    Nationality = choiceQuestion("Ihre Staatsangehörigkeit: ", kNationalityLines, 27, Echo::Shown);
-    BodyHeight = lineQuestion("Ihre Größe   (cm): ", 120, 260);
-    appendDigits(BodyHeight, 3);
+    Religion = choiceQuestion("Ihre Religion: ", Detail::Religion, kReligionLines, 16, Echo::Shown);
+    Nationality = choiceQuestion("Ihre Staatsangehörigkeit: ", Detail::Nationality, kNationalityLines, 27, Echo::Shown);
+    BodyHeight = ask("Ihre Größe   (cm): ", Detail::Height);
     t_Cr(window());
-    BodyWeight = lineQuestion("Ihre Gewicht (kg): ", 30, 250);
-    appendDigits(BodyWeight, 3);
+    BodyWeight = ask("Ihre Gewicht (kg): ", Detail::Weight);
 
     clearScreen();
-    MaritalStatus = choiceQuestion("Eingabe ihres Familienstandes: ", kMaritalStatusLines, 32, Echo::Shown);
-    Income = choiceQuestion("Eingabe ihres monatlichen Einkommens: ", kIncomeLines, 39, Echo::Shown);
-    FavouriteColour = choiceQuestion("Eingabe ihrer Lieblingsfarbe: ", kColourLines, 31, Echo::Hidden);
+    MaritalStatus =
+        choiceQuestion("Eingabe ihres Familienstandes: ", Detail::MaritalStatus, kMaritalStatusLines, 32, Echo::Shown);
+    Income = choiceQuestion("Eingabe ihres monatlichen Einkommens: ", Detail::Income, kIncomeLines, 39, Echo::Shown);
+    FavouriteColour = choiceQuestion("Eingabe ihrer Lieblingsfarbe: ", Detail::Colour, kColourLines, 31, Echo::Hidden);
 
     clearScreen();
     print("Bewerten sie die folgenden Aussagen mit den Tasten 1 bis 5.");
@@ -236,10 +251,11 @@ void askAnswers()
     t_Cr(window());
     print("oder mit 0, falls sie die Fragen mit Nein beantworten möchten.");
     crs(2);
+    constexpr Detail kWishes[] { Detail::WishMayBeMarried, Detail::WishSameReligion, Detail::WishOtherSex };
     for (std::size_t wish = 0; wish < kWishQuestions.size(); ++wish) {
         print(kWishQuestions[wish]);
-        const std::int64_t answer = keyInRange(0, 1);
-        appendDigits(answer, 1);
+        const std::int64_t answer = keyQuestion(kWishes[wish]);
+        appendDetail(kWishes[wish], answer);
         if (wish + 1 < kWishQuestions.size()) {
             showDigit(answer);
             crs(2);
@@ -329,11 +345,11 @@ void enterAndStore(EntryProgress& progress)
 {
     do {
         clearScreen();
-        FirstName = nameQuestion(4, "Vorname : ", 15,
+        FirstName = nameQuestion(4, "Vorname : ", firstNameFit,
                                  "Ihr Vorname ist zu lang: Er soll max. 15 Buchstaben lang sein.");
-        ParticipantName = nameQuestion(5, "Nachname: ", 20,
+        ParticipantName = nameQuestion(5, "Nachname: ", lastNameFit,
                                        "Ihr Nachname ist zu lang: Er soll max. 20 Buchstaben lang sein.");
-        ParticipantName = FirstName + " " + ParticipantName;
+        ParticipantName = participantName(FirstName, ParticipantName);
         // The file as it is now: every station's names count.
         CurrentRecord = storedRecordOf(ParticipantName);
         if (CurrentRecord >= 0)

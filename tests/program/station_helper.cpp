@@ -2,6 +2,9 @@
 //   station_helper FILE NAME-PREFIX COUNT   saves COUNT participants "PREFIX 1" … one save each,
 //                                           numbered on from the participants already stored;
 //                                           COUNT 0 goes on until the process is killed
+//   station_helper FILE NAME-PREFIX COUNT --wait
+//                                           the same, once a line is read from standard input: the
+//                                           station keeps what it read meanwhile
 //   station_helper FILE --hold              announces itself as a station and waits to be killed
 //   station_helper FILE --lock              takes the save lock and keeps it until killed (a station
 //                                           stopped in the middle of a save)
@@ -18,7 +21,7 @@
 
 int main(int argc, char** argv)
 {
-    if (argc != 4 && argc != 3)
+    if (argc < 3 || argc > 5)
         return 2;
     LogLevel = 0;
     DataFilePath = argv[1];
@@ -40,6 +43,11 @@ int main(int argc, char** argv)
     openDataFile(DataFilePath);
     std::puts("ready");
     std::fflush(stdout);
+    if (argc == 5 && std::string(argv[4]) == "--wait") {
+        char line[16];
+        if (!std::fgets(line, sizeof line, stdin))
+            return 2;
+    }
     const long count = std::strtol(argv[3], nullptr, 10);
     const std::string answers = "1985040312116805923433333333333333333333333333333333333333011";
     std::int64_t number = 0;
