@@ -2,6 +2,7 @@
 
 #include "app/program/entry_progress.h"
 #include "app/shell/auxiliary_layout.h"
+#include "app/shell/participants_dialog.h"
 #include "app/shell/quit_guard.h"
 #include "app/shell/result_export.h"
 #include "platform/qt/graphic_view.h"
@@ -127,6 +128,9 @@ void AppDelegate::loadInterface()
     connect(abandon, &QAction::triggered, this, [] { abandonEntryWithDialog(QApplication::activeWindow()); });
     // Only while a participant is being entered is there anything to abandon.
     connect(mainUi.menuAblage, &QMenu::aboutToShow, this, [abandon] { abandon->setEnabled(entryInProgress() != 0); });
+    // The organiser's participants.
+    connect(mainUi.actionManageParticipants, &QAction::triggered, this,
+            [] { manageParticipantsWithDialog(QApplication::activeWindow()); });
     connect(mainUi.actionExportEvaluation, &QAction::triggered, this,
             [] { exportEvaluationWithDialog(QApplication::activeWindow()); });
     connect(mainUi.actionPrintCards, &QAction::triggered, this,
