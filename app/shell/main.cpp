@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <sys/socket.h>
@@ -76,8 +77,16 @@ int main(int argc, char** argv)
 {
     // Read before any window exists: a mistake, --help, --version and the evaluation need no display.
     const ParsedCommandLine commandLine = parseCommandLine(argc, argv);
-    if (const std::optional<int> status = runWithoutWindow(commandLine))
-        return *status;
+    try {
+        if (const std::optional<int> status = runWithoutWindow(commandLine))
+            return *status;
+    } catch (const std::bad_alloc&) {
+        // A large evaluation under a memory limit: said in German instead of an abort.
+        std::fputs("kennenlernen: Der Arbeitsspeicher reicht für die Auswertung nicht aus.\n"
+                   "Bitte mehr Speicher erlauben (ulimit -v) oder weniger Teilnehmer auswerten.\n",
+                   stderr);
+        return 1;
+    }
     if (commandLine.Line->Data)
         setDataFileOverride(*commandLine.Line->Data);
     reportDisplayFailureInGerman();

@@ -76,19 +76,35 @@ TEST_F(Threads, ProgramThreadGetsTheRequestedStack)
     EXPECT_EQ(ProgramStackSize, std::int64_t { 1 } << 30);
 }
 
-TEST_F(Threads, FailedStartIsLoggedAndFreesTheSlot)
+TEST_F(Threads, AStackThatCannotBeHadFallsBackToASmallerOneWithALogLine)
 {
-    // No address space holds a stack of 2^62 bytes, so the thread cannot be created.
-    std::atomic<bool> refused { false };
+    // No address space holds a stack of 2^62 bytes (nor does one under ulimit -v hold 1 GiB).
+    std::atomic<std::size_t> stack { 0 };
     testing::internal::CaptureStdout();
-    startprocess([&] { refused = true; }, std::int64_t { 1 } << 62);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "startprocess: Thread could not be started.\n");
+    startprocess(
+        [&] {
+            pthread_attr_t attributes;
+            std::size_t size = 0;
+            if (pthread_getattr_np(pthread_self(), &attributes) == 0) {
+                pthread_attr_getstacksize(&attributes, &size);
+                pthread_attr_destroy(&attributes);
+            }
+            stack = size;
+        },
+        std::int64_t { 1 } << 62);
+    const std::string log = testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(waitUntil([&] { return stack.load() > 0; }));
+    EXPECT_EQ(log.rfind("startprocess: No stack of " + std::to_string((std::int64_t { 1 } << 62) >> 20)
+                            + " MiB could be reserved; the thread runs on ",
+                        0),
+              0u)
+        << log;
+    EXPECT_LT(stack.load(), std::size_t { 1 } << 62);
     EXPECT_FALSE(StartPending);
-    // The next start does not wait for the routine that never ran.
+    // The next start does not wait for anything.
     std::atomic<bool> ran { false };
     startprocess([&] { ran = true; }, 0);
     ASSERT_TRUE(waitUntil([&] { return ran.load(); }));
-    EXPECT_FALSE(refused);
 }
 
 TEST_F(Threads, ThreadNumbers)

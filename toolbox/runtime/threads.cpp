@@ -10,6 +10,9 @@ std::atomic<std::int64_t> ProgramStackSize { 0 };
 
 namespace {
 
+// The stacks tried after the one asked for: each a quarter of the last, down to this.
+constexpr std::int64_t kSmallestFallbackStack = std::int64_t { 16 } << 20;
+
 // Written only by the start that set StartPending, read only by the thread it starts.
 Routine ProgramRoutine = [] {};
 
@@ -39,20 +42,34 @@ void startprocess(Routine routine, std::int64_t stackSize)
     ProgramStackSize = stackSize;
     ProgramRoutine = std::move(routine);
 
-    // The thread is created on the UI thread, as the toolkit's thread objects were.
+    // The thread is created on the UI thread, as the toolkit's thread objects were. Under a limit
+    // of the address space (ulimit -v) the stack asked for may not be had: a smaller one still
+    // runs the program, which needs far less than the 1 GiB it is given.
     bool started = false;
-    t_MainWait([&started] {
+    std::int64_t startedWith = 0;
+    t_MainWait([&started, &startedWith] {
         const std::int64_t number = nextThreadNumber.fetch_add(1);
-        const std::int64_t size = ProgramStackSize.load();
-        started = platform::startThread(
-            [number] {
-                Routine taken = std::move(ProgramRoutine);
-                ProgramRoutine = [] {};
-                StartPending = false;
-                runToolboxThread(number, taken);
-            },
-            size > 0 ? static_cast<std::size_t>(size) : 0);
+        const std::int64_t asked = ProgramStackSize.load();
+        for (std::int64_t size = asked; !started; size /= 4) {
+            if (asked > 0 && size < kSmallestFallbackStack)
+                size = 0; // the platform's default, the last try
+            started = platform::startThread(
+                [number] {
+                    Routine taken = std::move(ProgramRoutine);
+                    ProgramRoutine = [] {};
+                    StartPending = false;
+                    runToolboxThread(number, taken);
+                },
+                size > 0 ? static_cast<std::size_t>(size) : 0);
+            startedWith = size;
+            if (size == 0)
+                break;
+        }
     });
+    if (started && startedWith != ProgramStackSize.load())
+        t_Log("startprocess", "No stack of " + std::to_string(ProgramStackSize.load() >> 20)
+                                  + " MiB could be reserved; the thread runs on "
+                                  + (startedWith > 0 ? std::to_string(startedWith >> 20) + " MiB." : "the default stack."));
     if (!started) {
         // Nobody will take the routine: free the slot so later starts do not wait forever.
         ProgramRoutine = [] {};
