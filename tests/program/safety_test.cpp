@@ -10,6 +10,8 @@
 #include "tests/support/three_participants.h"
 #include "toolbox/runtime/log.h"
 
+#include "toolbox/runtime/filelock.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -371,7 +373,41 @@ TEST_F(ReadErrors, AReReadThatFailsKeepsAnotherStationsParticipants)
     EXPECT_EQ(readFile(data), withCarl + record(4, kDoraName, programtest::answersOf(kDora)));
     disk->unmount();
 }
+
+// The share stops giving locks while the program runs: the save says so on screen, and still
+// reads the file first, so another station's participant stays.
+TEST_F(ReadErrors, ASaveWithoutAnyLockSaysSoAndStillMerges)
+{
+    ProgramRun run(data, folder.path.string());
+    ASSERT_TRUE(run.settle());
+    ASSERT_TRUE(stationsShareTheFile());
+    const std::string withCarl = stored + record(3, three::kCarlName, three::kCarlAnswers);
+    programtest::writeFile(data, withCarl);
+    disk->failLocks(ENOLCK);
+    run.type("\r\r" + questionnaireKeys(kDora) + "n");
+    ASSERT_TRUE(run.settle());
+    EXPECT_TRUE(onScreen(run, "Achtung: Beim Speichern war keine Sperre zu haben")) << run.screen();
+    EXPECT_TRUE(onScreen(run, "Bitte den 5. Teilnehmer eingeben.")) << run.screen();
+    disk->heal();
+    EXPECT_EQ(readFile(data), withCarl + record(4, kDoraName, programtest::answersOf(kDora)));
+    disk->unmount();
+}
 #endif
+
+// A folder in the lock file's place: the folder's lock stands in, and the operator hears of it.
+TEST(DisturbedLock, AFolderInTheLockFilesPlaceIsToldAtTheSave)
+{
+    programtest::TempFolder folder;
+    const std::string stored = kFileHead + record(1, three::kAnnaName, three::kAnnaAnswers);
+    programtest::writeFile(folder.file(), stored);
+    ProgramRun run(folder.file(), folder.path.string());
+    ASSERT_TRUE(run.settle());
+    fs::create_directory(saveLockPath(folder.file()));
+    run.type("\r\r" + questionnaireKeys(kDora) + "n");
+    ASSERT_TRUE(run.settle());
+    EXPECT_TRUE(onScreen(run, "Hinweis: Die Sperrdatei " + saveLockPath(folder.file()) + " ist ein Ordner.")) << run.screen();
+    EXPECT_EQ(readFile(folder.file()), stored + record(2, kDoraName, programtest::answersOf(kDora)));
+}
 
 // A damaged file read at every start is kept once: an identical copy there is enough.
 TEST(DamagedFile, IsCopiedOncePerContent)

@@ -4,6 +4,7 @@
 // CONTROL is a file outside the mount, read again before every operation. Its lines:
 //   read ERRNO    every read of a file's content fails with that error number
 //   write ERRNO   every write, truncation, flush and new file fails with it
+//   lock ERRNO    every flock fails with it (a share without locks); otherwise flocks are real
 //   file NAME     only files of that name (the last path part) fail; without it every file does
 // An empty or missing control file lets everything pass. Runs in the foreground until unmounted.
 #define FUSE_USE_VERSION 31
@@ -18,6 +19,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/time.h>
@@ -36,6 +38,7 @@ std::string real(const char* path)
 struct Faults {
     int Read { 0 };
     int Write { 0 };
+    int Lock { 0 };
     std::string File;
 };
 
@@ -52,6 +55,8 @@ Faults faults()
             words >> result.Read;
         else if (what == "write")
             words >> result.Write;
+        else if (what == "lock")
+            words >> result.Lock;
         else if (what == "file")
             words >> result.File;
     }
@@ -255,6 +260,29 @@ int on_fsync(const char* path, int, fuse_file_info* file)
     return result(::fsync(static_cast<int>(file->fh)));
 }
 
+int on_opendir(const char* path, fuse_file_info* file)
+{
+    const int fd = ::open(real(path).c_str(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0)
+        return -errno;
+    file->fh = static_cast<uint64_t>(fd);
+    return 0;
+}
+
+int on_releasedir(const char*, fuse_file_info* file)
+{
+    ::close(static_cast<int>(file->fh));
+    return 0;
+}
+
+// On the backing file's own descriptor: each open here is one there, so locks keep apart as they do.
+int on_flock(const char*, fuse_file_info* file, int operation)
+{
+    if (const int fault = faults().Lock)
+        return -fault;
+    return result(::flock(static_cast<int>(file->fh), operation));
+}
+
 int on_access(const char* path, int mask)
 {
     return result(::access(real(path).c_str(), mask));
@@ -302,6 +330,9 @@ int main(int argc, char** argv)
     operations.release = on_release;
     operations.fsync = on_fsync;
     operations.access = on_access;
+    operations.opendir = on_opendir;
+    operations.releasedir = on_releasedir;
+    operations.flock = on_flock;
 
     // Foreground, one thread, everyone may look (the tests' second user too), the kernel checks modes.
     char* fuseArgv[] = { argv[0], argv[2], const_cast<char*>("-f"), const_cast<char*>("-s"),

@@ -155,6 +155,8 @@ struct FaultyDisk {
     // Every read of a file's content (of `file` only, when named) fails with `code` from now on.
     void failReads(int code, const std::string& file = {}) { set("read " + std::to_string(code), file); }
     void failWrites(int code, const std::string& file = {}) { set("write " + std::to_string(code), file); }
+    // Every flock fails with `code` (ENOLCK: a share without locks).
+    void failLocks(int code) { set("lock " + std::to_string(code), {}); }
     void heal() { std::ofstream(control, std::ios::trunc).flush(); }
     std::string file(const std::string& name) const { return where + "/" + name; }
 

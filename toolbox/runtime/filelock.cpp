@@ -151,11 +151,15 @@ SaveLock::SaveLock(const std::string& dataPath, std::chrono::milliseconds patien
             return;
         }
         if (code != 0) {
-            // ENOLCK, EOPNOTSUPP and the like: a network folder without locking.
+            // ENOLCK, EOPNOTSUPP and the like: a network folder without locking. The folder's
+            // flock, which such a share keeps on this machine alone, keeps no other station out.
             m_lockFileError = code;
             t_Log("SaveLock", std::string("No working lock: ") + std::strerror(code));
             ::close(m_fd);
             m_fd = -1;
+            if (m_folderFd >= 0)
+                ::close(m_folderFd);
+            m_folderFd = -1;
             break;
         }
         if (stillNamed(m_fd, lockPath))

@@ -22,8 +22,9 @@ enum class LockState {
 // ends with its holder. The lock file is opened without following a link, and once locked it must
 // still be the file of that name (someone may have deleted it or renamed another over it), or it
 // is taken again. Where the lock file cannot be used (made a link or a folder), the folder's lock
-// alone keeps the stations apart, so a disturbed lock file never lets two saves run at once; on
-// file systems without folder locks (network shares) the lock file alone does.
+// alone keeps the stations apart, so a disturbed lock file never lets two saves run at once. Where
+// the lock file's flock does not work at all (a share without locks, whose folder flock would hold
+// on this machine only) there is no lock: Unsupported.
 class SaveLock {
 public:
     // `waiting` is called once, on this thread, when another station has kept the lock for half a
