@@ -47,14 +47,14 @@ void dumpTable(std::string& out, std::int64_t index, const d_table& table, bool 
                     + padded(std::string(fieldTypeName(field.FieldType)), 8).substr(0, 8) + ": "
                     + t_Mid(field.FieldID, 1, ReadableCut) + CR;
             else
-                out += "F" + padded(std::to_string(f), 9) + " " + fieldTypeLetter(field.FieldType) + ":"
-                    + field.FieldID + CR;
+                out.append("F").append(padded(std::to_string(f), 9)).append(" ").append(1, fieldTypeLetter(field.FieldType))
+                    .append(":").append(field.FieldID).append(1, CR);
         }
     }
     if (!data || table.RecordIndex.size() < 2)
         return;
     for (std::size_t r = 1; r < table.RecordIndex.size(); ++r) {
-        out += "R" + std::to_string(r) + CR;
+        out.append("R").append(std::to_string(r)).append(1, CR);
         const std::int64_t first = table.RecordIndex[r];
         for (std::size_t f = 0; f < table.Field.size(); ++f) {
             const std::int64_t type = table.Field[f].FieldType;

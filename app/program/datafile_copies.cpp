@@ -25,7 +25,10 @@ std::string datedName(const std::string& path, const std::string& label, int att
     ::localtime_r(&now, &local);
     char stamp[32] {};
     std::strftime(stamp, sizeof stamp, "%Y-%m-%d-%H%M%S", &local);
-    return stem + "-" + label + "-" + stamp + (attempt > 0 ? "-" + std::to_string(attempt) : std::string()) + extension;
+    std::string dated = stem + "-" + label + "-" + stamp;
+    if (attempt > 0)
+        dated.append("-").append(std::to_string(attempt));
+    return dated.append(extension);
 }
 
 // A new file 0600 in `folder` named after `path`, the label and the time; "" when it cannot be made.
@@ -33,7 +36,7 @@ std::string writeDatedCopy(const std::string& folder, const std::string& path, c
                            const Bytes& bytes)
 {
     for (int attempt = 0; attempt < 10; ++attempt) {
-        const std::string copy = folder + datedName(path, label, attempt);
+        const std::string copy = std::string(folder).append(datedName(path, label, attempt));
         const int code = writeNewFile(copy, bytes);
         if (code == 0)
             return copy;

@@ -16,14 +16,14 @@ inline std::vector<Participant> generatedParticipants(int count)
     for (int n = 0; n < count; ++n) {
         std::string a = std::to_string(digit(1940, 2005));
         const int month = digit(1, 12);
-        a += (month < 10 ? "0" : "") + std::to_string(month);
+        a.append(month < 10 ? "0" : "").append(std::to_string(month));
         const int day = digit(1, 28);
-        a += (day < 10 ? "0" : "") + std::to_string(day);
+        a.append(day < 10 ? "0" : "").append(std::to_string(day));
         a += std::to_string(digit(0, 1));
         a += std::to_string(digit(1, 5)) + std::to_string(digit(1, 5));
         a += std::to_string(digit(150, 200));
         const int weight = digit(45, 120);
-        a += (weight < 100 ? "0" : "") + std::to_string(weight);
+        a.append(weight < 100 ? "0" : "").append(std::to_string(weight));
         for (int k = 0; k < 3 + 38; ++k)
             a += std::to_string(digit(1, 5));
         for (int k = 0; k < 3; ++k)

@@ -77,10 +77,12 @@ XvfbSession::XvfbSession(const std::string& screen)
         return;
     }
     for (int n = 90; n < 190 && m_xvfb <= 0; ++n) {
-        const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
-        if (exists(socket) || exists("/tmp/.X" + std::to_string(n) + "-lock"))
+        const std::string number = std::to_string(n);
+        const std::string socket = "/tmp/.X11-unix/X" + number;
+        const std::string lock = "/tmp/.X" + number + "-lock";
+        if (exists(socket) || exists(lock))
             continue;
-        const pid_t pid = spawn({ "Xvfb", ":" + std::to_string(n), "-noreset", "-nolisten", "tcp", "-screen", "0",
+        const pid_t pid = spawn({ "Xvfb", ":" + number, "-noreset", "-nolisten", "tcp", "-screen", "0",
                                   screen },
                                 m_folder + "/xvfb.log", m_folder + "/xvfb.log");
         if (pid <= 0) {
@@ -89,7 +91,6 @@ XvfbSession::XvfbSession(const std::string& screen)
         }
         // Ready once its socket is there and the display's lock names this server: another test
         // starting at the same moment may have taken the display first.
-        const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
         const auto deadline = Clock::now() + std::chrono::seconds(30);
         bool ready = false;
         while (Clock::now() < deadline && !ended(pid)) {

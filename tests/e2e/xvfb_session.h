@@ -24,7 +24,7 @@ public:
     // The German layout is set; the tests that type umlauts need it.
     bool germanLayout() const { return ok() && m_error.empty(); }
     const std::string& error() const { return m_error; }
-    std::string display() const { return ":" + std::to_string(m_display); }
+    std::string display() const { return std::string(":").append(std::to_string(m_display)); }
     pid_t serverPid() const { return m_xvfb; }
     // A folder of this session's own, removed at the end.
     const std::string& folder() const { return m_folder; }

@@ -224,7 +224,7 @@ TEST(EvaluationText, SameAsTheRulesWorkedOutDirectlyForManyValidAnswers)
 {
     std::mt19937 random(11);
     const auto digit = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
-    const auto twoDigits = [](int n) { return (n < 10 ? "0" : "") + std::to_string(n); };
+    const auto twoDigits = [](int n) { return std::string(n < 10 ? "0" : "").append(std::to_string(n)); };
     std::vector<Participant> participants;
     for (int n = 0; n < 260; ++n) {
         std::string a = std::to_string(digit(1900, 2010)) + twoDigits(digit(1, 12)) + twoDigits(digit(1, 31));

@@ -73,12 +73,18 @@ std::vector<fs::path> copiesIn(const fs::path& folder)
 }
 
 // Each run is a program of its own, as the process-wide state demands.
-class EditedFiles : public testing::TestWithParam<std::pair<const char*, std::string>> { };
+struct EditedFile {
+    const char* name;
+    std::string content;
+    friend void PrintTo(const EditedFile& file, std::ostream* out) { *out << file.name; }
+};
+
+class EditedFiles : public testing::TestWithParam<EditedFile> { };
 
 TEST_P(EditedFiles, ReadCompletelyAndSavedBackInTheStoredForm)
 {
     programtest::TempFolder folder;
-    const std::string original = GetParam().second;
+    const std::string original = GetParam().content;
     programtest::writeFile(folder.file(), original);
     ProgramRun run(folder.file(), folder.path.string());
     ASSERT_TRUE(run.settle());
@@ -92,10 +98,10 @@ TEST_P(EditedFiles, ReadCompletelyAndSavedBackInTheStoredForm)
 
 INSTANTIATE_TEST_SUITE_P(
     LineEnds, EditedFiles,
-    testing::Values(std::pair<const char*, std::string> { "CRLF", withLineEnds(twentyParticipants(), "\r\n") },
-                    std::pair<const char*, std::string> { "LF", withLineEnds(twentyParticipants(), "\n") },
-                    std::pair<const char*, std::string> { "BOM", "\xEF\xBB\xBF" + withLineEnds(twentyParticipants(), "\r\n") }),
-    [](const auto& info) { return std::string(info.param.first); });
+    testing::Values(EditedFile { "CRLF", withLineEnds(twentyParticipants(), "\r\n") },
+                    EditedFile { "LF", withLineEnds(twentyParticipants(), "\n") },
+                    EditedFile { "BOM", "\xEF\xBB\xBF" + withLineEnds(twentyParticipants(), "\r\n") }),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DamagedFile, IsCopiedFirstAndTheFirstScreenSaysWhatWasWrong)
 {

@@ -94,7 +94,7 @@ std::map<std::string, int> namesIn(const std::string& content)
 std::vector<fs::path> temporariesBeside(const fs::path& data)
 {
     std::vector<fs::path> found;
-    const std::string prefix = "." + data.filename().string() + ".";
+    const std::string prefix = std::string(".").append(data.filename().string()).append(".");
     for (const auto& entry : fs::directory_iterator(data.parent_path())) {
         const std::string name = entry.path().filename().string();
         if (name.size() == prefix.size() + 6 && name.compare(0, prefix.size(), prefix) == 0)

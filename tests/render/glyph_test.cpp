@@ -68,6 +68,7 @@ struct BlendCase {
     std::uint8_t colour;
     bool inverse;
     std::array<std::uint32_t, 8> expected; // for the ramp 0, 64, 127, 128, 191, 192, 255, 63
+    friend void PrintTo(const BlendCase& c, std::ostream* out) { *out << c.what; }
 };
 
 const BlendCase kBlendCases[] {

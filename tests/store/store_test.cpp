@@ -140,7 +140,7 @@ TEST(StoreRecords, TableWiderThanABlockStillFits)
     LogLevel = 0;
     const std::int64_t table = d_CreateTable("Breit");
     for (int f = 0; f < 12000; ++f)
-        d_CreateField(table, "F" + std::to_string(f), TypeString);
+        d_CreateField(table, std::string("F").append(std::to_string(f)), TypeString);
     EXPECT_EQ(d_CreateRecord(table), 1);
     EXPECT_GT(DataCapacity, NextDataSlot);
     EXPECT_EQ(DataStorage.size(), static_cast<std::size_t>(DataCapacity));
@@ -153,6 +153,8 @@ struct ValueCase {
     std::string value;
     std::string text;
     std::int64_t key;
+    // Shown in the test's name: the type and the value given.
+    friend void PrintTo(const ValueCase& c, std::ostream* out) { *out << "type " << c.type << " \"" << c.value << '"'; }
 };
 
 class StoreValues : public testing::TestWithParam<ValueCase> { };

@@ -15,7 +15,8 @@ inline const std::string kFileHead = "T0          :Kennenlernen\rF0         S:Na
 // One participant's lines in the data file.
 inline std::string record(int number, const std::string& name, const std::string& answers)
 {
-    return "R" + std::to_string(number) + "\r f0        S:" + name + "\r f1        S:" + answers + "\r";
+    return std::string("R").append(std::to_string(number)).append("\r f0        S:").append(name)
+        .append("\r f1        S:").append(answers).append("\r");
 }
 
 inline std::string readFile(const std::string& path)

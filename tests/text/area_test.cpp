@@ -106,7 +106,7 @@ TEST(Header, FillingTheLastLineScrollsOnlyThroughTheCarriageReturn)
     // A one-line area has no next line: the cursor goes back to its first column.
     t_Area(0, 1, 3, 80, 3);
     t_Header(0, "A", "B");
-    EXPECT_EQ(row(0, 3), "A" + std::string(78, ' ') + "B");
+    EXPECT_EQ(row(0, 3), std::string("A").append(78, ' ').append("B"));
     EXPECT_EQ(entry(0).TextHpos, 1);
     EXPECT_EQ(entry(0).TextVpos, 3);
     EXPECT_EQ(row(0, 4), latin1(kTitle + std::string(34, ' ') + kCredit));

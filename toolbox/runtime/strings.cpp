@@ -497,11 +497,12 @@ std::string t_TimeText(std::int64_t milliseconds, std::int64_t mode, bool hours)
     } else {
         result = digits(milliseconds / 60000, 2);
     }
-    result += ":" + digits((milliseconds / 1000) % 60, 2);
+    const auto field = [&result, &digits](std::int64_t value, std::int64_t width) { result.append(":").append(digits(value, width)); };
+    field((milliseconds / 1000) % 60, 2);
     switch (mode) {
-    case 1: result += ":" + digits((milliseconds % 1000) / 100, 1); break;
-    case 2: result += ":" + digits((milliseconds % 1000) / 10, 2); break;
-    case 3: result += ":" + digits(milliseconds % 1000, 3); break;
+    case 1: field((milliseconds % 1000) / 100, 1); break;
+    case 2: field((milliseconds % 1000) / 10, 2); break;
+    case 3: field(milliseconds % 1000, 3); break;
     default: break;
     }
     return result;

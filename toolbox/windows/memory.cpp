@@ -104,7 +104,7 @@ void freeWindowMemory(std::uint8_t n)
         for (const std::uint8_t u : below) {
             t_Window& other = WindowTable[u];
             t_LogPiece(p + " moving graphic block for win #" + std::to_string(u));
-            t_LogPiece("$" + t_HexText(other.MemoryStart) + "..." + t_HexText(other.MemoryEnd) + " to");
+            t_LogPiece(std::string("$").append(t_HexText(other.MemoryStart)).append("...").append(t_HexText(other.MemoryEnd)).append(" to"));
             t_LogPiece(t_HexText(other.MemoryStart + size) + "..." + t_HexText(other.MemoryEnd + size), true);
             moveBlock(other.MemoryStart, other.MemoryEnd, size);
             other.MemoryStart += size;

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <iterator>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -19,9 +20,12 @@ struct t_RGBColor {
     friend bool operator==(const t_RGBColor&, const t_RGBColor&) = default;
 };
 
+// The first bytes of every font file.
+inline constexpr std::uint8_t kFontIdentifier[] { 'm', 'x', 'f', 'n' };
+
 struct t_Font {
     std::int64_t HeaderSize { 16 };
-    Bytes Identifier { 'm', 'x', 'f', 'n' };
+    Bytes Identifier { std::begin(kFontIdentifier), std::end(kFontIdentifier) };
     std::int64_t Format { 0 };
     std::int64_t Size { 0 };
     std::uint8_t Start { 0 };
