@@ -6,6 +6,7 @@
 #include "platform/qt/warm_up.h"
 #include "platform/qt/qt_backend.h"
 #include "platform/qt/style.h"
+#include "toolbox/runtime/filelock.h"
 #include "toolbox/windows/memory.h"
 
 #include <QApplication>
@@ -144,6 +145,8 @@ int main(int argc, char** argv)
     application.exec();
     g_eventLoopEnded = true;
 
+    // The last station to leave takes its presence file along.
+    withdrawPresence();
     // The program thread may still be waiting for a key and uses the toolbox's globals: end the
     // process here instead of joining it or running destructors under its feet.
     std::fflush(stdout);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <filesystem>
 #include <sstream>
 #include <sys/wait.h>
 #include <thread>
@@ -76,11 +77,17 @@ TEST(Launch, LogsInOrderRunsTheProgramThreadAndKeepsRunningAfterIt)
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     EXPECT_TRUE(session.applicationRunning());
     session.screenshot(std::string(KL_E2E_OUTPUT_DIR) + "/launch-program-end.png");
+    // Every running station holds ".<data file>.open" beside the data file.
+    const std::filesystem::path data = session.dataFile();
+    const std::filesystem::path presence = data.parent_path() / ("." + data.filename().string() + ".open");
+    EXPECT_TRUE(std::filesystem::exists(presence)) << presence;
 
     const int status = session.stopApplication(SIGTERM);
     ASSERT_NE(status, -1) << "still running after SIGTERM";
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     EXPECT_NE(session.output().find("applicationWillTerminate: Called.\n"), std::string::npos);
+    // The only station has left: no presence file stays behind.
+    EXPECT_FALSE(std::filesystem::exists(presence)) << presence;
 }
 
 TEST(Launch, InterruptWhileTheProgramWaitsForAKeyEndsTheProcess)

@@ -161,4 +161,27 @@ TEST(Presence, ASecondStationSeesTheFirst)
     EXPECT_EQ(lock.state(), LockState::Held);
 }
 
+TEST(Presence, TheLastStationToLeaveRemovesTheFile)
+{
+    scratch::Folder folder;
+    const std::string data = folder.file("Kennenlernen-Daten.txt");
+    {
+        Holder other([&] { return announcePresence(data).Works; });
+        ASSERT_GT(other.pid, 0);
+        EXPECT_TRUE(announcePresence(data).OthersPresent);
+        withdrawPresence();
+        EXPECT_TRUE(std::filesystem::exists(presencePath(data))) << "the other station is still there";
+    }
+    // The other station has ended; this one comes and goes alone.
+    const Presence alone = announcePresence(data);
+    EXPECT_TRUE(alone.Works);
+    EXPECT_FALSE(alone.OthersPresent);
+    withdrawPresence();
+    EXPECT_FALSE(std::filesystem::exists(presencePath(data)));
+    // After leaving, a station may announce itself again.
+    EXPECT_TRUE(announcePresence(data).Works);
+    EXPECT_TRUE(std::filesystem::exists(presencePath(data)));
+    withdrawPresence();
+}
+
 } // namespace

@@ -198,32 +198,67 @@ SaveLock::~SaveLock()
         ::close(m_folderFd);
 }
 
+namespace {
+
+struct Announced {
+    Presence Answer;
+    // Open with a shared lock while this station is there; -1 when the presence does not work.
+    int Fd { -1 };
+};
+
+std::mutex g_presenceMutex;
+std::map<std::string, Announced> g_announced;
+
+} // namespace
+
 Presence announcePresence(const std::string& dataPath)
 {
-    static std::mutex mutex;
-    static std::map<std::string, Presence> announced;
-    std::scoped_lock lock(mutex);
+    std::scoped_lock lock(g_presenceMutex);
     const std::string path = presencePath(dataPath);
-    if (const auto known = announced.find(path); known != announced.end())
-        return known->second;
+    if (const auto known = g_announced.find(path); known != g_announced.end())
+        return known->second.Answer;
 
     Presence presence;
-    // Kept open on purpose until the process ends: the shared lock is this station's sign.
-    const int fd = openLockFile(path, dataPath);
-    if (fd < 0) {
-        presence.Error = errno;
-    } else if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-        presence.Works = ::flock(fd, LOCK_SH) == 0;
+    int fd = -1;
+    // The last station to leave removes the file: a lock taken on a file that was removed meanwhile
+    // is no sign to anyone, so the file of that name is opened again.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        presence = {};
+        fd = openLockFile(path, dataPath);
+        if (fd < 0) {
+            presence.Error = errno;
+            break;
+        }
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            presence.Works = ::flock(fd, LOCK_SH) == 0;
+        } else if (errno == EWOULDBLOCK) {
+            presence.OthersPresent = true;
+            presence.Works = ::flock(fd, LOCK_SH) == 0;
+        }
         presence.Error = presence.Works ? 0 : errno;
-    } else if (errno == EWOULDBLOCK) {
-        presence.OthersPresent = true;
-        presence.Works = ::flock(fd, LOCK_SH) == 0;
-        presence.Error = presence.Works ? 0 : errno;
-    } else {
-        presence.Error = errno;
-    }
-    if (!presence.Works && fd >= 0)
+        if (!presence.Works || stillNamed(fd, path))
+            break;
         ::close(fd);
-    announced[path] = presence;
+        fd = -1;
+    }
+    if (!presence.Works && fd >= 0) {
+        ::close(fd);
+        fd = -1;
+    }
+    g_announced[path] = { presence, fd };
     return presence;
+}
+
+void withdrawPresence()
+{
+    std::scoped_lock lock(g_presenceMutex);
+    for (const auto& [path, announced] : g_announced) {
+        if (announced.Fd < 0)
+            continue;
+        // Exclusive only when no other station holds it; held so, no newcomer takes it meanwhile.
+        if (::flock(announced.Fd, LOCK_EX | LOCK_NB) == 0 && stillNamed(announced.Fd, path))
+            ::unlink(path.c_str());
+        ::close(announced.Fd);
+    }
+    g_announced.clear();
 }

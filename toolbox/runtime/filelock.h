@@ -59,9 +59,13 @@ struct Presence {
     int Error { 0 };
 };
 
-// Announces this station for the rest of the process's life and tells whether others are there.
-// A second call for the same file answers the same without opening it again.
+// Announces this station until withdrawPresence (or the process's end) and tells whether others are
+// there. A second call for the same file answers the same without opening it again.
 Presence announcePresence(const std::string& dataPath);
+
+// Ends this station's presence on every file it announced; the last station to leave removes the
+// presence file, so a program that has ended leaves none behind.
+void withdrawPresence();
 
 // "host pid" of this process, as the lock file holds it.
 std::string stationName();
