@@ -1,18 +1,24 @@
-# The Debian package (cpack -G DEB, see scripts/package.sh): the installed tree under /usr, its
-# library dependencies found from the binaries by dpkg-shlibdeps.
-set(CPACK_GENERATOR DEB)
-set(CPACK_PACKAGE_NAME kennenlernen)
-set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_VENDOR "Das Kennenlernen")
-set(CPACK_PACKAGE_CONTACT "Das Kennenlernen <kennenlernen@example.invalid>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Fragebogen für ein Partnertreffen mit Auswertung")
-string(CONCAT CPACK_PACKAGE_DESCRIPTION
-  "Participants of an event enter their details and rate 38 statements one after another; the\n"
-  "program scores everyone against everyone. German user interface on an emulated home-computer\n"
-  "text screen.")
-set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
-set(CPACK_STRIP_FILES ON)
-set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_SECTION misc)
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-include(CPack)
+# The Debian package's control data (scripts/package.sh builds the package from `cmake --install`
+# with dpkg-deb): written to <build>/debian-control, to which the script adds the architecture, the
+# installed size and the library dependencies it finds in the binaries (dpkg-shlibdeps).
+set(KL_DEB_PACKAGE kennenlernen)
+set(KL_DEB_MAINTAINER "Das Kennenlernen <kennenlernen@example.invalid>")
+set(KL_DEB_SECTION misc)
+# Packages the program needs beyond the libraries it links (comma-separated).
+set(KL_DEB_DEPENDS "")
+set(KL_DEB_SUMMARY "Fragebogen für ein Partnertreffen mit Auswertung")
+# The extended description: lines of at most 80 characters, each starting with a blank.
+string(CONCAT KL_DEB_DESCRIPTION
+  " Participants of an event enter their details and rate 38 statements one\n"
+  " after another; the program scores everyone against everyone and shows the\n"
+  " result on screen, on the clipboard, as a CSV table or as PDF match cards.\n"
+  " German user interface on an emulated home-computer text screen.")
+file(WRITE ${CMAKE_BINARY_DIR}/debian-control
+  "Package: ${KL_DEB_PACKAGE}\n"
+  "Version: ${PROJECT_VERSION}\n"
+  "Section: ${KL_DEB_SECTION}\n"
+  "Priority: optional\n"
+  "Maintainer: ${KL_DEB_MAINTAINER}\n"
+  "Depends: ${KL_DEB_DEPENDS}\n"
+  "Description: ${KL_DEB_SUMMARY}\n"
+  "${KL_DEB_DESCRIPTION}\n")

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Checks `cmake --install` of a built folder (default: build): once under DESTDIR with the prefix /usr
-# as a package gets it, once into a plain prefix. Each tree must hold the bundle, the launcher, the
-# desktop entry, the metainfo and the icons, pass desktop-file-validate and appstreamcli validate,
-# and start: --version, and the offscreen program up to its first window with its fonts. The beep's
+# as a package gets it, once into a plain prefix. Each tree must hold the bundle (marked as
+# installed), the launcher, the desktop entry, the metainfo, the icons, the manual pages and the
+# licence documents, pass desktop-file-validate and appstreamcli validate --pedantic, and start:
+# -v, -h, and the offscreen program up to its first window with its fonts. The beep's
 # libraries stay out of the executable: its sound module beside it loads and decodes the bundle's beep.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -43,11 +44,13 @@ PYTHON
 
 check_tree() {
   local root=$1
-  for file in lib/kennenlernen/kennenlernen "lib/kennenlernen/Contents/Resources/MenloBold 16x32.font" \
-      "lib/kennenlernen/Contents/Resources/MenloRegular 16x32.font" \
-      lib/kennenlernen/kennenlernen-sound.so lib/kennenlernen/Contents/Resources/sysbeep.aif \
+  local bundle=lib/kennenlernen/Kennenlernen.app
+  for file in $bundle/kennenlernen "$bundle/Contents/Resources/MenloBold 16x32.font" \
+      "$bundle/Contents/Resources/MenloRegular 16x32.font" $bundle/Contents/installed \
+      $bundle/kennenlernen-sound.so $bundle/Contents/Resources/sysbeep.aif \
       share/applications/$id.desktop share/metainfo/$id.metainfo.xml \
-      share/icons/hicolor/scalable/apps/$id.svg; do
+      share/icons/hicolor/scalable/apps/$id.svg share/man/man1/kennenlernen.1.gz \
+      share/man/de/man1/kennenlernen.1.gz share/doc/kennenlernen/copyright share/doc/kennenlernen/changelog.gz; do
     [ -e "$root/$file" ] || fail "missing in $root: $file"
   done
   for size in 16 24 32 48 64 128 256 512; do
@@ -55,14 +58,30 @@ check_tree() {
   done
   [ -L "$root/bin/kennenlernen" ] && [ -x "$root/bin/kennenlernen" ] || fail "no launcher $root/bin/kennenlernen"
   desktop-file-validate "$root/share/applications/$id.desktop"
-  appstreamcli validate --no-net --explain "$root/share/metainfo/$id.metainfo.xml" >"$work/appstream.log" ||
+  appstreamcli validate --pedantic --no-net --explain "$root/share/metainfo/$id.metainfo.xml" >"$work/appstream.log" ||
     { cat "$work/appstream.log"; fail "appstreamcli validate failed"; }
+  # Infos count too; of the pedantic hints only the ID's capitals stay (it names the desktop entry
+  # and the icons, and an application's ID is not changed once published).
+  if grep -E "^[EWIP]: " "$work/appstream.log" | grep -qv "cid-contains-uppercase-letter"; then
+    cat "$work/appstream.log"
+    fail "appstreamcli validate --pedantic has remarks"
+  fi
+  for page in "$root/share/man/man1/kennenlernen.1.gz" "$root/share/man/de/man1/kennenlernen.1.gz"; do
+    local warnings
+    warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z "$page" 2>&1 >/dev/null)
+    [ -z "$warnings" ] || fail "the manual page $page: $warnings"
+  done
 
-  check_sound "$root/lib/kennenlernen"
+  check_sound "$root/$bundle"
 
   local version
-  version=$("$root/bin/kennenlernen" --version)
-  [[ "$version" == "Kennenlernen "* ]] || fail "--version said: $version"
+  version=$("$root/bin/kennenlernen" -v)
+  [[ "$version" == "Kennenlernen "* ]] || fail "-v said: $version"
+  # Installed, the data file is the user's, wherever the bundle could write.
+  local help
+  help=$(env -u KENNENLERNEN_DATA HOME="$work/home" XDG_DATA_HOME= "$root/bin/kennenlernen" -h)
+  grep -qF "(ohne --data: $work/home/.local/share/kennenlernen/Kennenlernen-Daten.txt)" <<<"$help" ||
+    { echo "$help"; fail "-h does not name the user's data file"; }
 
   # Through the launcher up to the first window: the bundle finds its fonts beside itself.
   local out=$work/start.out

@@ -24,6 +24,7 @@ test_packages=(
   libfuse3-dev fuse3
   libxcb1-dev
   xterm libx11-dev libxtst-dev libxext-dev
+  lintian man-db
   "${package_packages[@]}"
 )
 
@@ -46,11 +47,18 @@ command=(apt-get install -y --no-install-recommends "${missing[@]}")
 as_root=(env)
 if [ "$(id -u)" -ne 0 ]; then
   # sudo may ask for the password on a terminal; without one it must work without asking.
-  if command -v sudo >/dev/null && { sudo -n true 2>/dev/null || { [ -t 0 ] && sudo -v; }; }; then
+  sudo_said=""
+  if command -v sudo >/dev/null && { sudo_said=$(sudo -n true 2>&1) || { [ -t 0 ] && sudo -v; }; }; then
     as_root=(sudo env)
   else
     reason="sudo is not installed"
-    command -v sudo >/dev/null && reason="sudo does not work for $(id -un)"
+    if command -v sudo >/dev/null; then
+      reason="sudo does not work for $(id -un)"
+      # sudo -n says "a password is required" when it would have asked.
+      if [ ! -t 0 ] && [[ "$sudo_said" == *password* ]]; then
+        reason="sudo needs a password and there is no terminal to ask for it on"
+      fi
+    fi
     {
       echo "Installing them needs root, and $reason. Run this as root (for example after su -),"
       echo "then start the script again:"

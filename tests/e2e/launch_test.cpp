@@ -79,7 +79,7 @@ TEST(Launch, LogsInOrderRunsTheProgramThreadAndKeepsRunningAfterIt)
     session.screenshot(std::string(KL_E2E_OUTPUT_DIR) + "/launch-program-end.png");
     // Every running station holds ".<data file>.open" beside the data file.
     const std::filesystem::path data = session.dataFile();
-    const std::filesystem::path presence = data.parent_path() / ("." + data.filename().string() + ".open");
+    const std::filesystem::path presence = data.parent_path() / std::string(".").append(data.filename().string()).append(".open");
     EXPECT_TRUE(std::filesystem::exists(presence)) << presence;
 
     const int status = session.stopApplication(SIGTERM);
