@@ -67,6 +67,7 @@ extern "C" void onExitWithoutEventLoop()
         return;
     std::fputs("main: The program ends without its event loop (display connection lost?).\n", stdout);
     saveOrKeepEmergencyCopy();
+    withdrawPresence();
     std::fflush(stdout);
     std::fflush(stderr);
     std::_Exit(1);
