@@ -36,16 +36,18 @@ struct QuietLog {
 void dumpTable(std::string& out, std::int64_t index, const d_table& table, bool layout, bool data, bool readable)
 {
     if (layout) {
+        // Appended piece by piece: GCC 12 takes "literal" + std::string&& for an overlapping copy.
         if (readable)
-            out += "Table " + t_Mid(number(index) + " ::::::::::", 1, 11) + " " + table.TableID + CR;
+            out.append("Table ").append(t_Mid(number(index).append(" ::::::::::"), 1, 11)).append(" ")
+                .append(table.TableID).append(1, CR);
         else
-            out += "T" + padded(number(index), 9) + "  :" + table.TableID + CR;
+            out.append("T").append(padded(number(index), 9)).append("  :").append(table.TableID).append(1, CR);
         for (std::size_t f = 0; f < table.Field.size(); ++f) {
             const d_field& field = table.Field[f];
             if (readable)
-                out += "Field " + padded(std::to_string(f), 9) + " : "
-                    + padded(std::string(fieldTypeName(field.FieldType)), 8).substr(0, 8) + ": "
-                    + t_Mid(field.FieldID, 1, ReadableCut) + CR;
+                out.append("Field ").append(padded(std::to_string(f), 9)).append(" : ")
+                    .append(padded(std::string(fieldTypeName(field.FieldType)), 8).substr(0, 8)).append(": ")
+                    .append(t_Mid(field.FieldID, 1, ReadableCut)).append(1, CR);
             else
                 out.append("F").append(padded(std::to_string(f), 9)).append(" ").append(1, fieldTypeLetter(field.FieldType))
                     .append(":").append(field.FieldID).append(1, CR);
