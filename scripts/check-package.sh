@@ -70,11 +70,22 @@ marker=$work/marker
 touch "$marker"
 sleep 1
 run=(env -i PATH=/usr/bin:/bin HOME="$home" LANG=C.UTF-8)
+# Under Xvfb on a free display where there is one (the window titles can be read then), else offscreen.
 if command -v Xvfb >/dev/null && command -v xdotool >/dev/null; then
-  display=:$((200 + RANDOM % 100))
-  Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-  xvfb=$!
-  sleep 1
+  for n in $(seq 200 299); do
+    [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
+    Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+    xvfb=$!
+    for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
+    if [ -e "/tmp/.X11-unix/X$n" ] && kill -0 "$xvfb" 2>/dev/null; then
+      display=:$n
+      break
+    fi
+    kill "$xvfb" 2>/dev/null || true
+    xvfb=""
+  done
+fi
+if [ -n "$xvfb" ]; then
   run+=(DISPLAY="$display")
 else
   run+=(QT_QPA_PLATFORM=offscreen)
@@ -94,6 +105,7 @@ data=$home/.local/share/kennenlernen
 if [ -n "$xvfb" ]; then
   titles=$(for window in $(DISPLAY=$display xdotool search --pid $pid 2>/dev/null); do
     DISPLAY=$display xdotool getwindowname "$window"; done)
+  echo "check-package: window titles:" $titles
   grep -q "^Kennenlernen" <<<"$titles" || fail "window titles: $titles"
   grep -q "^kennenlernen" <<<"$titles" && fail "a window is titled in lower case: $titles"
 fi

@@ -71,7 +71,16 @@ DataFilePlace dataFilePlace(const std::string& override, const std::string& bund
     // An installed program's folder belongs to the system, whoever runs it (root can write there).
     if (isInstalledBundle(bundlePath)) {
         const std::string userFolder = userDataFolder();
-        return userFolder.empty() ? DataFilePlace { beside, false, {} } : DataFilePlace { userFolder + DataFileName, true, {} };
+        if (userFolder.empty())
+            return { beside, false, {} };
+        DataFilePlace place { userFolder + DataFileName, true, {} };
+        // An earlier version kept the file there: its participants are read once more, until the
+        // user's data folder has a file of its own.
+        struct stat info {};
+        if (::stat(beside.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ::access(beside.c_str(), R_OK) == 0
+            && ::access(place.Path.c_str(), F_OK) != 0)
+            place.ReadOnlyOriginal = beside;
+        return place;
     }
     const std::string folderToTest = folder.empty() ? std::string(".") : folder;
     if (::access(folderToTest.c_str(), W_OK) == 0)

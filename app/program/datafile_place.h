@@ -1,7 +1,8 @@
 // Where the data file lives: the file chosen with --data; for an installed program (laid out by
 // `cmake --install`, which leaves kInstalledMarker in the bundle) the user's data folder, whoever
-// runs it; for a build tree or a portable copy next to the application bundle, or the user's data
-// folder when the bundle's folder cannot be written.
+// runs it (a file an earlier version left beside the bundle is read from there until then); for a
+// build tree or a portable copy next to the application bundle, or the user's data folder when the
+// bundle's folder cannot be written.
 #pragma once
 
 #include <string>

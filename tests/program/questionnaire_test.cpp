@@ -116,6 +116,13 @@ TEST(DataFilePlace, AnInstalledProgramKeepsItsDataInTheUserDataFolderEvenWhereIt
     EXPECT_TRUE(installed.Relocated);
     EXPECT_TRUE(installed.ReadOnlyOriginal.empty());
     EXPECT_EQ(dataFilePlace("/srv/eigene.txt", bundle.string()).Path, "/srv/eigene.txt");
+
+    // A file an earlier version left beside the installed bundle is read until the user's own exists.
+    const fs::path left = folder.path / "lib" / "Kennenlernen-Daten.txt";
+    std::ofstream(left) << "T0          :Kennenlernen\r";
+    EXPECT_EQ(dataFilePlace("", bundle.string()).ReadOnlyOriginal, left.string());
+    std::ofstream(userFile) << "T0          :Kennenlernen\r";
+    EXPECT_TRUE(dataFilePlace("", bundle.string()).ReadOnlyOriginal.empty());
 }
 
 TEST(DataFilePlace, AFileNamedInTheUserDataFolderIsToldAsMoved)
