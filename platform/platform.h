@@ -135,6 +135,21 @@ struct MenuItem {
     std::int64_t tag { 0 };
 };
 
+// What a text screen shows, for assistive technology: its characters as the copy-text command
+// gives them, lines joined by LF; the cursor's line has blanks up to the cursor, and empty lines are
+// kept down to it, so that the caret stands exactly where the cursor is.
+struct ScreenText {
+    std::string text;          // UTF-8
+    std::size_t caret { 0 };   // the text cursor, in characters (Unicode scalars) from the start
+    // The character grid on the view's image: cells of cellWidth x cellHeight image pixels, the
+    // first at the image's top left.
+    int columns { 0 };
+    int rows { 0 };
+    int cellWidth { 0 };
+    int cellHeight { 0 };
+    friend bool operator==(const ScreenText&, const ScreenText&) = default;
+};
+
 // What a view asks of the toolbox, and what it tells it. Registered once by the toolbox layer above.
 struct ViewClient {
     // Builds the image that view n (0–7) shows; returns false when there is nothing to show. The view
@@ -145,6 +160,8 @@ struct ViewClient {
         image;
     std::function<void(int view, const KeyPress&)> keyDown;
     std::function<void(int view, const MousePress&)> mouseDown;
+    // The text screen that view n shows; false when it shows none (no text window, hidden).
+    std::function<bool(int view, ScreenText& text)> screenText;
 };
 
 // ---- The desktop backend ----

@@ -1,7 +1,9 @@
 #include "platform/qt/graphic_view.h"
 
 #include "platform/qt/keymap.h"
+#include "platform/qt/screen_accessible.h"
 
+#include <QAccessible>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -46,6 +48,7 @@ GraphicView::GraphicView(QWidget* parent)
     setFocusPolicy(Qt::StrongFocus);
     // The image covers the whole view; Qt need not clear it first.
     setAttribute(Qt::WA_OpaquePaintEvent);
+    installScreenAccessibility();
 }
 
 void GraphicView::setZoomGeometry(const QSize& area, const QSizeF& content, const QRectF& view, bool integerOnly)
@@ -110,6 +113,7 @@ ImageRect GraphicView::imageArea(const QRect& part, const QRect& target) const
 
 void GraphicView::paintEvent(QPaintEvent* event)
 {
+    screenShown();
     QPainter painter(this);
     // Painted in whole device pixels of this view.
     const double ratio = paintRatio(painter);
@@ -184,6 +188,98 @@ void GraphicView::updateImageRect(const ImageRect& rect)
     // Painted now rather than on the next round of the event loop: the update loop already keeps
     // to the window's rate, and a key's echo should not wait behind other events.
     repaint(mapped.toAlignedRect().adjusted(-2, -2, 2, 2));
+}
+
+namespace {
+
+// The UTF-16 index of the character `scalars` code points into `text` (its end when it is shorter).
+int utf16Offset(const QString& text, std::size_t scalars)
+{
+    qsizetype i = 0;
+    for (; i < text.size() && scalars > 0; --scalars)
+        i += text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate() ? 2 : 1;
+    return int(i);
+}
+
+} // namespace
+
+GraphicView::AccessibleScreen GraphicView::readScreen() const
+{
+    ScreenText screen;
+    if (!m_client || !m_client->screenText || !m_client->screenText(m_number, screen))
+        return {};
+    AccessibleScreen readable;
+    readable.text = QString::fromStdString(screen.text);
+    readable.caret = utf16Offset(readable.text, screen.caret);
+    readable.columns = screen.columns;
+    readable.rows = screen.rows;
+    readable.cellWidth = screen.cellWidth;
+    readable.cellHeight = screen.cellHeight;
+    return readable;
+}
+
+const GraphicView::AccessibleScreen& GraphicView::accessibleScreen()
+{
+    if (!m_screen)
+        m_screen = readScreen();
+    return *m_screen;
+}
+
+void GraphicView::screenShown()
+{
+    // Nobody listens: nothing is read, and what was kept would be stale when someone starts to.
+    if (!QAccessible::isActive()) {
+        m_screen.reset();
+        return;
+    }
+    if (m_announcePending)
+        return;
+    m_announcePending = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_announcePending = false;
+            announceScreen();
+        },
+        Qt::QueuedConnection);
+}
+
+void GraphicView::announceScreen()
+{
+    const std::optional<AccessibleScreen> before = m_screen;
+    m_screen = readScreen();
+    const AccessibleScreen& now = *m_screen;
+    if (!QAccessible::isActive() || (before && *before == now))
+        return;
+    if (const auto change = screenChange(before ? before->text : QString(), now.text)) {
+        QAccessibleTextUpdateEvent update(this, change->position, change->removed, change->inserted);
+        update.setCursorPosition(now.caret);
+        QAccessible::updateAccessibility(&update);
+    }
+    if (!before || before->caret != now.caret) {
+        QAccessibleTextCursorEvent moved(this, now.caret);
+        QAccessible::updateAccessibility(&moved);
+    }
+}
+
+QRect GraphicView::viewRectOfImageRect(const QRect& pixels) const
+{
+    if (m_target.isEmpty() || m_image.width <= 0 || m_image.height <= 0)
+        return pixels;
+    const double sx = m_target.width() / m_image.width;
+    const double sy = m_target.height() / m_image.height;
+    return QRectF(m_target.x() + pixels.x() * sx, m_target.y() + pixels.y() * sy, pixels.width() * sx,
+                  pixels.height() * sy)
+        .toAlignedRect();
+}
+
+QPoint GraphicView::imagePointOfViewPoint(const QPoint& point) const
+{
+    if (m_target.isEmpty() || m_image.width <= 0 || m_image.height <= 0)
+        return point;
+    const double x = (point.x() + 0.5 - m_target.x()) * m_image.width / m_target.width();
+    const double y = (point.y() + 0.5 - m_target.y()) * m_image.height / m_target.height();
+    return QPoint(int(std::floor(x)), int(std::floor(y)));
 }
 
 bool GraphicView::event(QEvent* event)

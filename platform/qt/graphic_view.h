@@ -8,6 +8,7 @@
 #include "platform/qt/zoom.h"
 
 #include <QImage>
+#include <QString>
 #include <QWidget>
 
 #include <optional>
@@ -39,6 +40,23 @@ public:
     void forwardMousePress(const QPointF& position, Qt::MouseButton button, Qt::MouseButtons buttons,
                            Qt::KeyboardModifiers modifiers);
 
+    // The text screen as assistive technology gets it: the text, the caret in UTF-16 units, the grid.
+    struct AccessibleScreen {
+        QString text;
+        int caret { 0 };
+        int columns { 0 };
+        int rows { 0 };
+        int cellWidth { 0 };
+        int cellHeight { 0 };
+        friend bool operator==(const AccessibleScreen&, const AccessibleScreen&) = default;
+    };
+    // The screen as last announced: the events told of what was shown. Read afresh where nothing
+    // was announced yet (empty where the view shows no text screen).
+    const AccessibleScreen& accessibleScreen();
+    // Image pixels in view coordinates, and back, where the last paint put the image.
+    QRect viewRectOfImageRect(const QRect& pixels) const;
+    QPoint imagePointOfViewPoint(const QPoint& point) const;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -59,6 +77,11 @@ private:
     // The image pixels that a paint of `part` (device pixels of the view) shows, where the image lies
     // at `target`; the whole image when the kept one is not a build of the window.
     ImageRect imageArea(const QRect& part, const QRect& target) const;
+    AccessibleScreen readScreen() const;
+    // After a paint while assistive technology listens: tells it what changed on the text screen,
+    // once for all the paints before the event loop comes round.
+    void screenShown();
+    void announceScreen();
 
     int m_number { 0 };
     const ViewClient* m_client { nullptr };
@@ -69,6 +92,8 @@ private:
     Composer m_composer; // dead keys and compose sequences typed into this view
     std::optional<ZoomGeometry> m_zoom;
     AreaScaler m_scaler; // keeps the scaled image: an unchanged screen is not scaled again
+    std::optional<AccessibleScreen> m_screen; // as last announced
+    bool m_announcePending { false };
 };
 
 // The modifier bits of the toolbox (17 Shift, 18 Control, 19 Option, 20 Command) for Qt's modifiers.

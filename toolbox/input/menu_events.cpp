@@ -1,6 +1,7 @@
 #include "toolbox/input/menu_events.h"
 
 #include "toolbox/events/events.h"
+#include "toolbox/input/screen_text.h"
 #include "toolbox/render/image.h"
 #include "toolbox/runtime/files.h"
 #include "toolbox/runtime/log.h"
@@ -55,7 +56,7 @@ void copyText(std::uint8_t main)
 {
     std::optional<std::string> text;
     if (main < kGraphicWindowCount) {
-        text = t_ScreenTextToPlain(t_GetScreen(main, "\r"));
+        text = t_ScreenPlainText(main);
     } else if (main == kVirtualPrinter || main == kSystemConsole) {
         t_MainWait([&] {
             platform::Backend& backend = platform::backend();

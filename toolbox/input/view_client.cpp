@@ -2,6 +2,7 @@
 
 #include "toolbox/events/events.h"
 #include "toolbox/input/mouse.h"
+#include "toolbox/input/screen_text.h"
 #include "toolbox/render/image.h"
 #include "toolbox/windows/window.h"
 
@@ -17,5 +18,6 @@ platform::ViewClient t_ViewClient()
         if (view >= 0 && view < kGraphicWindowCount)
             viewMouseDown(static_cast<std::uint8_t>(view), press, press.rightButton);
     };
+    client.screenText = t_ViewScreenText;
     return client;
 }
