@@ -12,6 +12,7 @@ run_packages=(
   qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev libgl-dev
   libsndfile1-dev libutf8proc-dev libxkbcommon-dev libfontconfig-dev
   libfreetype-dev fonts-dejavu-core
+  qt6-translations-l10n
 )
 package_packages=(
   file desktop-file-utils appstream
@@ -25,6 +26,7 @@ test_packages=(
   libxcb1-dev
   xterm libx11-dev libxtst-dev libxext-dev
   lintian man-db
+  dbus-daemon dbus-bin at-spi2-core python3-pyatspi
   "${package_packages[@]}"
 )
 

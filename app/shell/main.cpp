@@ -3,6 +3,7 @@
 #include "app/shell/app_delegate.h"
 #include "app/shell/quit_guard.h"
 #include "app/shell/command_line.h"
+#include "app/shell/translations.h"
 #include "platform/qt/warm_up.h"
 #include "platform/qt/qt_backend.h"
 #include "platform/qt/style.h"
@@ -109,6 +110,7 @@ int main(int argc, char** argv)
     prepareMainRoutine();
     QApplication application(argc, argv);
     restoreMessageHandling();
+    installQtTranslations(application);
     // The style the platform or the user chose, with the menu bars' icons loaded when shown.
     QApplication::setStyle(new platform::qt::DeferredIconStyle(QApplication::style()->name()));
     application.setApplicationName(QStringLiteral("Kennenlernen"));

@@ -117,8 +117,12 @@ XvfbSession::XvfbSession(const std::string& screen)
 
 XvfbSession::~XvfbSession()
 {
+    for (const pid_t helper : m_helpers)
+        stop(helper, SIGTERM);
     stop(m_second, SIGTERM);
     stop(m_application, SIGTERM);
+    // The accessibility bus and its registry end when the session bus goes away.
+    stop(m_bus, SIGTERM);
     stop(m_xvfb, SIGTERM);
     if (!m_folder.empty() && std::getenv("KL_E2E_KEEP") == nullptr) {
         std::error_code ignored;
@@ -148,10 +152,12 @@ pid_t XvfbSession::spawn(const std::vector<std::string>& argv, const std::string
     };
     for (char** entry = environ; *entry; ++entry)
         if (std::strncmp(*entry, "DISPLAY=", 8) != 0 && std::strncmp(*entry, "QT_QPA_PLATFORM=", 16) != 0
-            && !replaced(*entry))
+            && !(m_bus > 0 && std::strncmp(*entry, "DBUS_SESSION_BUS_ADDRESS=", 25) == 0) && !replaced(*entry))
             environment.emplace_back(*entry);
     if (m_display > 0)
         environment.push_back("DISPLAY=:" + std::to_string(m_display));
+    if (m_bus > 0)
+        environment.push_back("DBUS_SESSION_BUS_ADDRESS=" + m_busAddress);
     // No session bus, and none to launch: without an address libdbus forks a bus launcher from the
     // starting program (for the accessibility bridge), and under AddressSanitizer that child can
     // hang on the allocator's lock held by another thread, so the program never got past its menus.
@@ -217,6 +223,44 @@ pid_t XvfbSession::startSecondApplication(const std::string& dataFile)
     m_second = spawn({ std::string(KL_BUNDLE_DIR) + "/kennenlernen", "--data", dataFile }, m_folder + "/second.out",
                      m_folder + "/second.out");
     return m_second;
+}
+
+bool XvfbSession::startSessionBus()
+{
+    if (!ok() || m_bus > 0)
+        return m_bus > 0;
+    // The accessibility bus launcher puts its socket into the runtime folder: this session's own.
+    const std::string runtime = m_folder + "/runtime";
+    ::mkdir(runtime.c_str(), 0700);
+    const std::string socket = m_folder + "/session-bus";
+    const pid_t bus = spawn({ "dbus-daemon", "--session", "--nofork", "--nopidfile", "--address=unix:path=" + socket },
+                            m_folder + "/session-bus.log", m_folder + "/session-bus.log",
+                            { "XDG_RUNTIME_DIR=" + runtime, "DBUS_SESSION_BUS_ADDRESS=unix:path=" + socket });
+    if (bus <= 0)
+        return false;
+    const auto deadline = Clock::now() + std::chrono::seconds(20);
+    while (!exists(socket) && Clock::now() < deadline && !ended(bus))
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (!exists(socket)) {
+        stop(bus, SIGTERM);
+        return false;
+    }
+    m_bus = bus;
+    m_busAddress = "unix:path=" + socket;
+    return true;
+}
+
+pid_t XvfbSession::startHelper(const std::vector<std::string>& argv, const std::string& outputName)
+{
+    const pid_t pid = spawn(argv, m_folder + "/" + outputName, m_folder + "/" + outputName + ".err");
+    if (pid > 0)
+        m_helpers.push_back(pid);
+    return pid;
+}
+
+std::string XvfbSession::folderFile(const std::string& name) const
+{
+    return readFile(m_folder + "/" + name);
 }
 
 std::string XvfbSession::secondOutput() const

@@ -55,6 +55,16 @@ public:
     // Waits for the application to end by itself; returns its wait status or -1 after the timeout.
     int waitForExit(std::chrono::milliseconds timeout = std::chrono::seconds(30));
 
+    // A session bus of this session's own (dbus-daemon), on which the accessibility bus and its
+    // registry start when first asked for; every process started afterwards uses it, none before
+    // does. False when it cannot be started.
+    bool startSessionBus();
+    // Starts a helper program in the background, on this server and bus; its standard output goes
+    // to the file `outputName` in folder(). Ended with the session.
+    pid_t startHelper(const std::vector<std::string>& argv, const std::string& outputName);
+    // A file of folder() as it is now ("" when there is none).
+    std::string folderFile(const std::string& name) const;
+
     // Kernel names of the application's threads (/proc/<pid>/task/*/comm).
     std::vector<std::string> threadNames() const;
     // Sizes in bytes of the application's private writable mappings (thread stacks among them).
@@ -96,6 +106,9 @@ private:
     pid_t m_xvfb { -1 };
     pid_t m_application { -1 };
     pid_t m_second { -1 };
+    pid_t m_bus { -1 };
+    std::string m_busAddress;
+    std::vector<pid_t> m_helpers;
     std::string m_folder;
     std::string m_dataFile;
     std::string m_error;

@@ -8,6 +8,7 @@
 #include "app/shell/app_delegate.h"
 #include "app/shell/match_cards.h"
 #include "app/shell/result_export.h"
+#include "app/shell/translations.h"
 #include "platform/qt/qt_backend.h"
 #include "store/store.h"
 #include "tests/support/qt_support.h"
@@ -19,11 +20,13 @@
 #include <QLineEdit>
 #include <QFileDialog>
 #include <QImage>
+#include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QTimer>
 
@@ -288,6 +291,33 @@ TEST_F(MenuExportTest, ExportWritesTheCsvOrThePdfChosenInTheSaveDialog)
     EXPECT_EQ(programtest::readFile(pdf).substr(0, 5), "%PDF-");
     EXPECT_EQ(modeOf(pdf), 0600u);
     EXPECT_NE(pdfText(pdf, 1).find("Ihre Empfehlungen für Anna Berg"), std::string::npos);
+}
+
+TEST_F(MenuExportTest, TheExportDialogSpeaksGermanWithQtsTranslationsInstalledAsAtStart)
+{
+    ASSERT_TRUE(installQtTranslations(qtApplication()));
+    store(fiveParticipants());
+    QStringList buttons;
+    QStringList labels;
+    EXPECT_TRUE(chooseAndAnswer<QFileDialog>(ablageItem(QStringLiteral("Auswertung exportieren…")),
+                                             [&](QFileDialog& dialog) {
+                                                 for (const QPushButton* button : dialog.findChildren<QPushButton*>())
+                                                     if (button->isVisible())
+                                                         buttons << button->text();
+                                                 for (const QLabel* label : dialog.findChildren<QLabel*>())
+                                                     if (label->isVisible() && !label->text().isEmpty())
+                                                         labels << label->text();
+                                                 dialog.reject();
+                                             }));
+    const std::string seen = (buttons.join(u'|') + QStringLiteral(" / ") + labels.join(u'|')).toStdString();
+    EXPECT_TRUE(buttons.contains(QStringLiteral("S&peichern"))) << seen;
+    EXPECT_TRUE(buttons.contains(QStringLiteral("Abbrechen"))) << seen;
+    EXPECT_TRUE(labels.contains(QStringLiteral("Suchen in:"))) << seen;
+    EXPECT_TRUE(labels.contains(QStringLiteral("Datei&name:"))) << seen;
+    EXPECT_TRUE(labels.contains(QStringLiteral("Dateien des Typs:"))) << seen;
+    for (const char* english : { "&Save", "Cancel", "File &name:", "Files of type:", "Look in:" })
+        EXPECT_FALSE(buttons.contains(QLatin1String(english)) || labels.contains(QLatin1String(english)))
+            << english << ": " << seen;
 }
 
 TEST_F(MenuExportTest, WithTooFewParticipantsTheMenuSaysWhyAndAsksForNoFile)
