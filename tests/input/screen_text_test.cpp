@@ -38,7 +38,7 @@ std::string copiedText()
     return backend().clipboardText();
 }
 
-// A screen text without the blanks and empty lines the caret keeps, in the copy command's line ends.
+// A screen text without the blanks and empty lines that the caret keeps.
 std::string tidied(std::string text)
 {
     std::string lines;
@@ -50,10 +50,10 @@ std::string tidied(std::string text)
         lines += line;
         if (end == text.size())
             break;
-        lines += '\r';
+        lines += '\n';
         from = end + 1;
     }
-    while (lines.size() > 0 && lines.back() == '\r')
+    while (lines.size() > 0 && lines.back() == '\n')
         lines.pop_back();
     return lines;
 }
