@@ -16,8 +16,17 @@ cmake -S . -B "$build" -G Ninja "${configure[@]}" >/dev/null
 cmake --build "$build" --target kennenlernen manual_pages package_docs >&2
 
 build=$(realpath "$build")
-root=$build/deb-root
-rm -rf "$root"
+control=$build/debian-control
+package=$(sed -n 's/^Package: //p' "$control")
+version=$(sed -n 's/^Version: //p' "$control")
+arch=$(dpkg --print-architecture)
+extra=$(sed -n 's/^Depends: *//p' "$control")
+# Laid out as dpkg-shlibdeps expects a package tree: <folder>/debian/<package>, with a debian/control.
+staging=$build/deb
+root=$staging/debian/$package
+rm -rf "$staging"
+mkdir -p "$staging/debian"
+touch "$staging/debian/control"
 DESTDIR=$root cmake --install "$build" --prefix /usr >/dev/null
 
 # As dh_strip: no debugging symbols, no .comment and .note sections; a shared object keeps only
@@ -39,20 +48,11 @@ find "$root" -type d -exec chmod 0755 {} +
 find "$root" -type f -perm /111 -exec chmod 0755 {} +
 find "$root" -type f ! -perm /111 -exec chmod 0644 {} +
 
-# The libraries the binaries link, as package dependencies (dpkg-shlibdeps wants a debian/control).
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-mkdir "$work/debian"
-touch "$work/debian/control"
-shlibs=$(cd "$work" && dpkg-shlibdeps -O "${elves[@]}" | sed -n 's/^shlibs:Depends=//p')
+# The libraries the binaries link, as package dependencies (DEBIAN/ marks the package's root).
+mkdir -p "$root/DEBIAN"
+shlibs=$(cd "$staging" && dpkg-shlibdeps -O "${elves[@]#"$staging/"}" | sed -n 's/^shlibs:Depends=//p')
 [ -n "$shlibs" ] || { echo "package.sh: dpkg-shlibdeps found no dependencies" >&2; exit 1; }
 
-control=$build/debian-control
-package=$(sed -n 's/^Package: //p' "$control")
-version=$(sed -n 's/^Version: //p' "$control")
-arch=$(dpkg --print-architecture)
-extra=$(sed -n 's/^Depends: *//p' "$control")
-mkdir -p "$root/DEBIAN"
 {
   sed '/^Depends:/d; /^Description:/,$d' "$control"
   echo "Architecture: $arch"
