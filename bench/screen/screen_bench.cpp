@@ -22,12 +22,14 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cctype>
 #include <csignal>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <optional>
 #include <sys/ipc.h>
@@ -49,18 +51,42 @@ struct Region {
     int height { 0 };
 };
 
-// One X server for every benchmark of the run, so that the figures and their references share it.
+// One X server per screen size for every benchmark of the run, so that the figures and their
+// references share it. `useScreen` chooses the one the following calls talk to.
+struct Server {
+    explicit Server(const std::string& screen) : session(screen)
+    {
+        display = session.ok() ? XOpenDisplay(session.display().c_str()) : nullptr;
+    }
+    XvfbSession session; // destroyed at exit, which ends the X server and the programs it started
+    Display* display { nullptr };
+};
+
+constexpr const char* kDefaultScreen = "1920x1200x24";
+std::string currentScreen = kDefaultScreen;
+
+Server& server()
+{
+    static std::map<std::string, std::unique_ptr<Server>> servers;
+    std::unique_ptr<Server>& s = servers[currentScreen];
+    if (!s)
+        s = std::make_unique<Server>(currentScreen);
+    return *s;
+}
+
+void useScreen(const std::string& screen)
+{
+    currentScreen = screen;
+}
+
 XvfbSession& session()
 {
-    // Destroyed at exit, which ends the X server and the programs it started.
-    static XvfbSession s;
-    return s;
+    return server().session;
 }
 
 Display* display()
 {
-    static Display* d = session().ok() ? XOpenDisplay(session().display().c_str()) : nullptr;
-    return d;
+    return server().display;
 }
 
 bool ready(benchmark::State& state)
@@ -147,6 +173,12 @@ double median(std::vector<double> values)
     return values.empty() ? 0 : values[values.size() / 2];
 }
 
+double percentile10(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 10];
+}
+
 double percentile90(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
@@ -181,10 +213,79 @@ std::vector<std::uint32_t> crop(const std::vector<std::uint32_t>& screen, const 
     return part;
 }
 
+// What the scheduler counted for each thread of a process: its name, how often it was put on a
+// processor (a wake-up, or a preemption) and how long it ran.
+struct ThreadCount {
+    std::string name;
+    double runs { 0 };
+    double seconds { 0 };
+};
+
+std::map<std::string, ThreadCount> threadCounts(pid_t pid)
+{
+    std::map<std::string, ThreadCount> counts;
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+        ThreadCount count;
+        std::ifstream comm(task.path() / "comm");
+        std::getline(comm, count.name);
+        std::ifstream schedstat(task.path() / "schedstat");
+        double running = 0, waiting = 0;
+        schedstat >> running >> waiting >> count.runs;
+        count.seconds = running * 1e-9;
+        counts[task.path().filename().string()] = count;
+    }
+    return counts;
+}
+
+// The counts between two samples, summed by thread name (threads started meanwhile count whole).
+std::map<std::string, ThreadCount> countsBetween(const std::map<std::string, ThreadCount>& before,
+                                                 const std::map<std::string, ThreadCount>& after)
+{
+    std::map<std::string, ThreadCount> byName;
+    for (const auto& [tid, count] : after) {
+        ThreadCount& sum = byName[count.name];
+        sum.name = count.name;
+        sum.runs += count.runs;
+        sum.seconds += count.seconds;
+        if (const auto was = before.find(tid); was != before.end()) {
+            sum.runs -= was->second.runs;
+            sum.seconds -= was->second.seconds;
+        }
+    }
+    return byName;
+}
+
+// Counters for each thread's wake-ups and processor time divided by `per`, and their sums.
+void reportThreads(benchmark::State& state, const std::map<std::string, ThreadCount>& counts, double per,
+                   const std::string& unit)
+{
+    double runs = 0, seconds = 0;
+    for (const auto& [name, count] : counts) {
+        runs += count.runs;
+        seconds += count.seconds;
+        if (count.runs > 0) {
+            std::string label;
+            for (const char c : name)
+                label += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+            state.counters["wakeups_" + unit + "_" + label] = count.runs / per;
+            state.counters["cpu_us_" + unit + "_" + label] = count.seconds * 1e6 / per;
+        }
+    }
+    state.counters["wakeups_" + unit] = runs / per;
+    state.counters["cpu_us_" + unit] = seconds * 1e6 / per;
+}
+
 // Letters and Backspace in turn into the field that has the keyboard, each timed from the key to the
 // first changed pixel of the cells they change (found with one key sent before), and on to the
-// whole echo: the cells as they are once the screen has settled after that key.
-void typeAndTime(benchmark::State& state)
+// whole echo: the cells as they are once the screen has settled after that key. Also what the
+// threads of process `pid` did meanwhile, per key: how often they were woken and how long they ran.
+struct KeyFigures {
+    double median { 0 };
+    double p90 { 0 };
+};
+
+std::optional<KeyFigures> typeAndTime(benchmark::State& state, pid_t pid)
 {
     const std::optional<std::vector<std::uint32_t>> before = settledScreen();
     press(XK_a);
@@ -194,13 +295,14 @@ void typeAndTime(benchmark::State& state)
     const std::optional<Region> cells = before && after ? difference(wholeScreen(), *before, *after) : std::nullopt;
     if (!cells || !back || *back != *before) {
         state.SkipWithError("the typed letter did not show, or Backspace did not take it away");
-        return;
+        return std::nullopt;
     }
     const std::vector<std::uint32_t> withLetter = crop(*after, *cells);
     const std::vector<std::uint32_t> withoutLetter = crop(*before, *cells);
     std::vector<double> latencies;
     std::vector<double> wholeEchoes;
     bool letter = true;
+    const std::map<std::string, ThreadCount> countsBefore = threadCounts(pid);
     for (auto _ : state) {
         const std::vector<std::uint32_t> base = grab(*cells);
         const std::vector<std::uint32_t>& echoed = letter ? withLetter : withoutLetter;
@@ -219,15 +321,36 @@ void typeAndTime(benchmark::State& state)
         // Typing pace: a key every 150 ms, slower than the 30 refreshes a second.
         std::this_thread::sleep_for(150ms);
     }
-    state.counters["median_ms"] = median(latencies);
-    state.counters["p90_ms"] = percentile90(latencies);
+    reportThreads(state, countsBetween(countsBefore, threadCounts(pid)), static_cast<double>(latencies.size()), "per_key");
+    const KeyFigures figures { median(latencies), percentile90(latencies) };
+    state.counters["median_ms"] = figures.median;
+    state.counters["p10_ms"] = percentile10(latencies);
+    state.counters["p90_ms"] = figures.p90;
     state.counters["whole_echo_median_ms"] = median(wholeEchoes);
     state.counters["whole_echo_p90_ms"] = percentile90(wholeEchoes);
+    return figures;
 }
 
+// The screens key-to-pixel is measured on: the window at zoom 1, at the zoom that fits a small
+// laptop's screen, and fullscreen on a large one.
+struct KeyScreen {
+    const char* label;
+    const char* size;
+    bool fullScreen;
+};
+constexpr KeyScreen kKeyScreens[] = {
+    { "zoom1", kDefaultScreen, false },
+    { "fitted1366x768", "1366x768x24", false },
+    { "fullscreen2560x1440", "2560x1440x24", true },
+};
+
+// xterm's figures of each screen, measured just before the program's on the same server.
+std::map<std::string, KeyFigures> xtermFigures;
+
 // The program's first name field: the title screen's key, then the command prompt's Return.
-void BM_KeyToPixel_Program(benchmark::State& state)
+void keyToPixelProgram(benchmark::State& state, const KeyScreen& screen)
 {
+    useScreen(screen.size);
     if (!ready(state))
         return;
     const std::string dataFile = session().folder() + "/keys.txt";
@@ -242,13 +365,25 @@ void BM_KeyToPixel_Program(benchmark::State& state)
     press(XK_Return);
     settledScreen();
     press(XK_Return);
-    typeAndTime(state);
+    if (screen.fullScreen) {
+        settledScreen();
+        press(XK_F11);
+    }
+    const std::optional<KeyFigures> figures = typeAndTime(state, session().applicationPid());
     session().stopApplication(SIGTERM);
+    const auto xterm = xtermFigures.find(screen.label);
+    if (!figures || xterm == xtermFigures.end() || xterm->second.median <= 0)
+        return;
+    state.counters["xterm_median_ms"] = xterm->second.median;
+    state.counters["xterm_p90_ms"] = xterm->second.p90;
+    state.counters["median_ratio_to_xterm"] = figures->median / xterm->second.median;
+    state.counters["p90_ratio_to_xterm"] = figures->p90 / xterm->second.p90;
 }
 
 // xterm echoing through `cat` (the terminal's line discipline echoes and erases).
-void BM_KeyToPixel_Xterm(benchmark::State& state)
+void keyToPixelXterm(benchmark::State& state, const KeyScreen& screen)
 {
+    useScreen(screen.size);
     if (!ready(state))
         return;
     if (!session().startProgram("/usr/bin/xterm", { "-T", "keytopixel", "-geometry", "80x24+100+100", "-e", "cat" })
@@ -257,7 +392,8 @@ void BM_KeyToPixel_Xterm(benchmark::State& state)
         session().stopApplication(SIGTERM);
         return;
     }
-    typeAndTime(state);
+    if (const std::optional<KeyFigures> figures = typeAndTime(state, session().applicationPid()))
+        xtermFigures[screen.label] = *figures;
     session().stopApplication(SIGTERM);
 }
 
@@ -265,54 +401,61 @@ void BM_KeyToPixel_Xterm(benchmark::State& state)
 double cpuSeconds(pid_t pid)
 {
     double total = 0;
-    std::error_code error;
-    for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
-        std::ifstream schedstat(task.path() / "schedstat");
-        double running = 0;
-        schedstat >> running;
-        total += running;
-    }
-    return total * 1e-9;
+    for (const auto& [tid, count] : threadCounts(pid))
+        total += count.seconds;
+    return total;
 }
 
-void measureIdle(benchmark::State& state)
+// The program's and the X server's processor use over one stretch of `seconds` of rest, and how
+// often each of the program's threads was woken meanwhile (per 30 s).
+void measureIdle(benchmark::State& state, double seconds)
 {
     const pid_t program = session().applicationPid();
     const pid_t server = session().serverPid();
-    double programCpu = 0, serverCpu = 0, wall = 0;
     std::this_thread::sleep_for(1s); // what start-up left queued is done
     for (auto _ : state) {
-        const double p0 = cpuSeconds(program);
+        const std::map<std::string, ThreadCount> before = threadCounts(program);
         const double s0 = cpuSeconds(server);
         const auto start = Clock::now();
-        std::this_thread::sleep_for(3s);
-        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-        programCpu += cpuSeconds(program) - p0;
-        serverCpu += cpuSeconds(server) - s0;
-        wall += seconds;
-        state.SetIterationTime(seconds);
+        std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+        const double wall = std::chrono::duration<double>(Clock::now() - start).count();
+        const std::map<std::string, ThreadCount> counts = countsBetween(before, threadCounts(program));
+        double programCpu = 0;
+        for (const auto& [name, count] : counts)
+            programCpu += count.seconds;
+        state.counters["program_core_percent"] = 100 * programCpu / wall;
+        state.counters["server_core_percent"] = 100 * (cpuSeconds(server) - s0) / wall;
+        reportThreads(state, counts, wall / 30, "per_30s");
+        state.SetIterationTime(wall);
     }
-    state.counters["program_core_percent"] = 100 * programCpu / wall;
-    state.counters["server_core_percent"] = 100 * serverCpu / wall;
 }
 
-void BM_Idle_ProgramTitleScreen(benchmark::State& state)
+// The program at rest: at the title screen, at the entry prompt (after one Return) and in the
+// first name field (after two).
+void BM_Idle_Program(benchmark::State& state)
 {
+    useScreen(kDefaultScreen);
     if (!ready(state))
         return;
     const std::string dataFile = session().folder() + "/idle.txt";
     std::filesystem::remove(dataFile);
-    if (!session().startApplication(dataFile) || !session().waitForOutput("d_AppendDatabase:") || !settledScreen()) {
+    if (!session().startApplication(dataFile) || !session().waitForOutput("d_AppendDatabase:") || !settledScreen()
+        || !pointIntoWindow("^Kennenlernen$")) {
         state.SkipWithError("the program did not come up");
         session().stopApplication(SIGTERM);
         return;
     }
-    measureIdle(state);
+    for (std::int64_t returns = 0; returns < state.range(0); ++returns) {
+        press(XK_Return);
+        settledScreen();
+    }
+    measureIdle(state, 30);
     session().stopApplication(SIGTERM);
 }
 
 void BM_Idle_MinimalQtWindow(benchmark::State& state)
 {
+    useScreen(kDefaultScreen);
     if (!ready(state))
         return;
     if (!session().startProgram(KL_MINIMAL_WINDOW) || !settledScreen()) {
@@ -320,7 +463,7 @@ void BM_Idle_MinimalQtWindow(benchmark::State& state)
         session().stopApplication(SIGTERM);
         return;
     }
-    measureIdle(state);
+    measureIdle(state, 30);
     session().stopApplication(SIGTERM);
 }
 
@@ -509,6 +652,7 @@ private:
 // store and its copy to the X server grow with the window's pixels.
 void BM_StartUp_ProgramTitleScreenBesideMinimalQtWindow(benchmark::State& state)
 {
+    useScreen(kDefaultScreen);
     if (!ready(state))
         return;
     const std::string dataFile = session().folder() + "/startup.txt";
@@ -556,6 +700,13 @@ void BM_StartUp_ProgramTitleScreenBesideMinimalQtWindow(benchmark::State& state)
     state.counters["median_ratio"] = median(ratios);
     state.counters["like_program_reference_median_ms"] = median(likeProgramTimes);
     state.counters["like_program_median_ratio"] = median(likeProgramRatios);
+    // The spread of the pairs' ratios, and the two medians' own.
+    state.counters["like_program_ratio_p10"] = percentile10(likeProgramRatios);
+    state.counters["like_program_ratio_p90"] = percentile90(likeProgramRatios);
+    state.counters["median_ms_p10"] = percentile10(programTimes);
+    state.counters["median_ms_p90"] = percentile90(programTimes);
+    state.counters["like_program_reference_p10_ms"] = percentile10(likeProgramTimes);
+    state.counters["like_program_reference_p90_ms"] = percentile90(likeProgramTimes);
     state.counters["incomplete"] = programWatch.incomplete() + referenceWatch.incomplete() + likeProgramWatch.incomplete();
     state.counters["shared_memory"] =
         programWatch.sharedMemory() && referenceWatch.sharedMemory() && likeProgramWatch.sharedMemory() ? 1 : 0;
@@ -564,10 +715,22 @@ void BM_StartUp_ProgramTitleScreenBesideMinimalQtWindow(benchmark::State& state)
     state.counters["window_height"] = programWatch.height();
 }
 
+// Each screen's xterm first, then the program on the same server, which reports its ratios to it.
+const bool keyBenchmarksRegistered = [] {
+    for (const KeyScreen& screen : kKeyScreens) {
+        benchmark::RegisterBenchmark((std::string("BM_KeyToPixel_Xterm/") + screen.label).c_str(),
+                                     [&screen](benchmark::State& state) { keyToPixelXterm(state, screen); })
+            ->UseManualTime()->Iterations(40)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark((std::string("BM_KeyToPixel_Program/") + screen.label).c_str(),
+                                     [&screen](benchmark::State& state) { keyToPixelProgram(state, screen); })
+            ->UseManualTime()->Iterations(40)->Unit(benchmark::kMillisecond);
+    }
+    return true;
+}();
+
 } // namespace
 
-BENCHMARK(BM_KeyToPixel_Xterm)->UseManualTime()->Iterations(40)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_KeyToPixel_Program)->UseManualTime()->Iterations(40)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Idle_MinimalQtWindow)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Idle_ProgramTitleScreen)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Idle_MinimalQtWindow)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+// 0: the title screen, 1: the entry prompt, 2: the first name field.
+BENCHMARK(BM_Idle_Program)->Arg(0)->Arg(1)->Arg(2)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StartUp_ProgramTitleScreenBesideMinimalQtWindow)->UseManualTime()->Iterations(21)->Unit(benchmark::kMillisecond);
