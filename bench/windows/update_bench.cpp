@@ -70,13 +70,25 @@ void BM_UpdateLoopNoAutoUpdateWindow(benchmark::State& state)
     measure(state);
 }
 
-// Window 0 (1280 x 800, 24 bits) refreshed at 30 per second while its memory stays the same: the
-// loop's looks for bytes written without a note are the cost; the view itself draws nothing here.
+// Window 0 (1280 x 800, 24 bits) refreshed at 30 per second while its memory stays the same: no
+// toolbox thread runs, so the loop does not even look for bytes written without a note.
 void BM_UpdateLoopOneWindowAt30(benchmark::State& state)
 {
     ui();
     setAutoUpdate(0, true);
     measure(state);
+    setAutoUpdate(0, false);
+}
+
+// One look for bytes written without a note over window 0's memory (1280 x 800, 24 bits), as the
+// loop makes it within a second of a toolbox thread's running.
+void BM_FindUnnotedWritesWindow0(benchmark::State& state)
+{
+    ui();
+    setAutoUpdate(0, true);
+    findUnnotedWrites();
+    for (auto _ : state)
+        findUnnotedWrites();
     setAutoUpdate(0, false);
 }
 
@@ -94,4 +106,5 @@ void BM_UpdateLoopEightWindowsAt30(benchmark::State& state)
 
 BENCHMARK(BM_UpdateLoopNoAutoUpdateWindow)->UseManualTime()->Iterations(4)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UpdateLoopOneWindowAt30)->UseManualTime()->Iterations(4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FindUnnotedWritesWindow0)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_UpdateLoopEightWindowsAt30)->UseManualTime()->Iterations(4)->Unit(benchmark::kMillisecond);

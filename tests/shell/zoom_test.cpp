@@ -11,6 +11,7 @@
 #include "toolbox/input/view_client.h"
 #include "toolbox/render/image.h"
 #include "toolbox/runtime/startup.h"
+#include "toolbox/runtime/threads.h"
 #include "toolbox/windows/changes.h"
 #include "toolbox/windows/memory.h"
 #include "toolbox/windows/placement.h"
@@ -451,13 +452,14 @@ TEST_F(ZoomedWindowTest, BytesWrittenStraightIntoGraphicMemoryReachTheScreen)
     };
     const QRgb before = shownAt();
     QElapsedTimer timer;
-    {
+    timer.start();
+    // Written by a toolbox thread (a handler here), as only the toolbox's threads write.
+    t_CallAsync([] {
         ScreenLock lock(screenMutex());
         const t_Window& entry = WindowTable[0];
         std::uint8_t* rows = VideoMemory.data() + entry.MemoryStart + 300 * 1280 * 3;
         std::fill(rows, rows + 32 * 1280 * 3, std::uint8_t { 0xFF }); // a white band of 32 rows
-        timer.start();
-    }
+    });
     ASSERT_TRUE(serveUntil([&] { return shownAt() != before; }));
     EXPECT_LT(timer.elapsed(), 1000);
     EXPECT_EQ(qGray(shownAt()), 255);

@@ -3,6 +3,7 @@
 
 #include "toolbox/windows/update.h"
 
+#include "toolbox/events/events.h"
 #include "toolbox/runtime/threads.h"
 #include "toolbox/windows/changes.h"
 #include "toolbox/render/image.h"
@@ -14,6 +15,8 @@
 #include <filesystem>
 #include <fstream>
 #include <thread>
+
+#include <unistd.h>
 
 using namespace windowstest;
 using Clock = std::chrono::steady_clock;
@@ -256,35 +259,73 @@ TEST_F(WindowsTest, AChangeThatAWholePaintShowedFirstIsNotShownAgain)
     EXPECT_EQ(m_ui->window(0).lastDisplayRect, (platform::ImageRect { 1, 2, 3, 4 }));
 }
 
-// The loop waits for the writer to settle (to wait for input) before it shows a change, and no
-// longer than it was told.
-TEST_F(WindowsTest, SettledOutputEndsTheWaitAndAnUnsettledOneTimesOut)
+// How often the threads of this process other than the calling one went to sleep so far.
+long long othersSleeps()
+{
+    const std::string self = std::to_string(::gettid());
+    long long total = 0;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        if (task.path().filename() == self)
+            continue;
+        std::ifstream status(task.path() / "status");
+        for (std::string line; std::getline(status, line);)
+            if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
+                total += std::stoll(line.substr(line.find(':') + 1));
+    }
+    return total;
+}
+
+// A writer that settles (goes to wait for input) hands its due change to the UI thread itself: the
+// loop sleeps through it. A change whose writer does not settle is shown by the loop, once the
+// writer had 2 ms to finish it.
+TEST_F(WindowsTest, ASettledChangeIsShownByItsWriterAndAnUnsettledOneByTheLoop)
 {
     openSmallWindow(0, true);
     waitForLoop();
-    noteOutputSettled();
-    const auto quick = Clock::now();
-    waitForSettledOutput(10'000); // nothing written since: no wait
-    EXPECT_LT(Clock::now() - quick, std::chrono::seconds(5));
-
-    noteWindowChange(0, 1, 1, 2, 2);
-    std::atomic<bool> done { false };
-    std::thread waiter([&] {
-        waitForSettledOutput(10'000);
-        done = true;
-    });
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_FALSE(done); // the writer has not settled
-    noteOutputSettled();
-    EXPECT_TRUE(waitUntil([&] { return done.load(); }));
-    waiter.join();
-
     waitForQuiet(*m_ui, 0);
+    const int before = m_ui->window(0).displayRequests;
     noteWindowChange(0, 1, 1, 2, 2);
-    const auto start = Clock::now();
-    waitForSettledOutput(20);
-    EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(20));
+    noteWindowChange(0, 5, 6, 1, 1);
     noteOutputSettled();
+    t_MainWait([] {}); // what the writer queued for the UI thread has run
+    EXPECT_EQ(m_ui->window(0).displayRequests, before + 1);
+    EXPECT_EQ(m_ui->window(0).lastDisplayRect, (platform::ImageRect { 1, 1, 5, 6 }));
+    const long long sleeps = othersSleeps();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(othersSleeps(), sleeps); // nothing was woken: not the loop, not its alarm for the change
+    EXPECT_EQ(m_ui->window(0).displayRequests, before + 1);
+
+    const auto start = Clock::now();
+    noteWindowChange(0, 3, 3, 1, 1);
+    ASSERT_TRUE(waitUntil([&] { return m_ui->window(0).displayRequests > before + 1; }));
+    EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(2));
+    EXPECT_EQ(m_ui->window(0).lastDisplayRect, (platform::ImageRect { 3, 3, 1, 1 }));
+    noteOutputSettled();
+}
+
+// While every toolbox thread waits for input nothing wakes: neither the waiting thread (its wait
+// has no timeout) nor the loop (it looks for unnoted writes only after a toolbox thread ran).
+TEST_F(WindowsTest, NothingWakesWhileTheToolboxThreadsWaitForInput)
+{
+    openSmallWindow(0, true);
+    waitForLoop();
+    std::atomic<bool> woken { false };
+    t_CallAsync([&] {
+        noteWindowChange(0, 0, 0, 4, 4); // a change before the wait, as an echo is
+        t_WaitForEvents([] { return KeyEventPending.load(); });
+        t_TakeKeyEvent();
+        woken = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500)); // the look after the writer stopped
+    const long long sleeps = othersSleeps();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    EXPECT_EQ(othersSleeps(), sleeps);
+    EXPECT_FALSE(woken);
+    t_Event key;
+    key.Kind = 1;
+    key.Value = 'a';
+    KeyEventQueue.append(key);
+    EXPECT_TRUE(waitUntil([&] { return woken.load(); }));
 }
 
 TEST_F(WindowsTest, LoopReportsAMissingViewOnEveryPass)
@@ -369,8 +410,9 @@ TEST_F(WindowsTest, AWindowWhoseAutoUpdateTurnsOnIsShownAtItsRate)
     }
 }
 
-// Bytes written into a window's graphic memory past the toolbox's operations (nothing notes them)
-// are found and shown, the rows they touch, within a second; memory that stays the same is not shown.
+// Bytes written into a window's graphic memory past the toolbox's operations (nothing notes them) by
+// a toolbox thread are found and shown, the rows they touch, within a second; memory that stays the
+// same is not shown.
 TEST_F(WindowsTest, BytesWrittenStraightIntoGraphicMemoryAreShown)
 {
     openSmallWindow(0, true);
@@ -389,12 +431,16 @@ TEST_F(WindowsTest, BytesWrittenStraightIntoGraphicMemoryAreShown)
         SCOPED_TRACE(c.offset);
         const int before = m_ui->window(0).displayRequests;
         const auto written = Clock::now();
-        {
+        // Written by a toolbox thread (a handler here), as only the toolbox's threads write.
+        std::atomic<bool> wrote { false };
+        t_CallAsync([&] {
             ScreenLock lock(screenMutex());
             std::uint8_t* block = VideoMemory.data() + WindowTable[0].MemoryStart;
             for (std::size_t i = 0; i < c.count; ++i)
                 block[c.offset + static_cast<std::int64_t>(i)] ^= 0x5A;
-        }
+            wrote = true;
+        });
+        ASSERT_TRUE(waitUntil([&] { return wrote.load(); }));
         ASSERT_TRUE(waitUntil([&] { return m_ui->window(0).displayRequests > before; }));
         EXPECT_LT(Clock::now() - written, std::chrono::seconds(1));
         EXPECT_EQ(m_ui->window(0).lastDisplayRect, c.rows);

@@ -61,9 +61,15 @@ void notifyAppended()
     signal().notify_all();
 }
 
-void settleOutput()
+void beginWait()
 {
     noteOutputSettled();
+    noteWaitingForInput(true);
+}
+
+void endWait()
+{
+    noteWaitingForInput(false);
 }
 
 } // namespace events_detail

@@ -103,7 +103,8 @@ std::int64_t t_EventTime();
 // Mods and the eight modifier Booleans from the platform's modifier flags (bits 16 to 23).
 void setModifiers(t_Event& event, std::uint64_t flags);
 
-// Blocks the caller until `ready()` holds, waking on every queue append (and at least every second).
+// Blocks the caller until `ready()` holds, waking on every change of a queue (an append or a clear):
+// nothing else can make it hold, so the wait needs no timeout and a waiting program costs nothing.
 template <class Ready>
 void t_WaitForEvents(Ready ready);
 
@@ -140,7 +141,10 @@ namespace events_detail {
 std::mutex& signalMutex();
 std::condition_variable& signal();
 void notifyAppended();
-void settleOutput();
+// Around a wait for input: what the thread wrote is complete and shown from here, and the update
+// loop knows that the thread writes nothing meanwhile.
+void beginWait();
+void endWait();
 }
 
 template <class Event>
@@ -200,9 +204,12 @@ std::size_t EventQueue<Event>::size() const
 template <class Event>
 void EventQueue<Event>::clear()
 {
-    std::lock_guard lock(m_mutex);
-    m_events.clear();
-    m_pending = false;
+    {
+        std::lock_guard lock(m_mutex);
+        m_events.clear();
+        m_pending = false;
+    }
+    events_detail::notifyAppended(); // a wait may be for the queue's size to change
 }
 
 template <class Event>
@@ -225,12 +232,11 @@ void t_WaitForEvents(Ready ready)
 {
     if (ready())
         return;
-    // Whatever was written before this wait is complete: the screen may show it now.
-    events_detail::settleOutput();
-    std::unique_lock lock(events_detail::signalMutex());
-    // Every append signals under this lock, so no wake-up is lost; the long timeout only covers a
-    // producer that changes state without appending. A short one would wake a waiting program
-    // a hundred times a second for nothing.
-    while (!ready())
-        events_detail::signal().wait_for(lock, std::chrono::seconds(1));
+    events_detail::beginWait();
+    {
+        // Every change of a queue notifies under this lock after it is made, so no wake-up is lost.
+        std::unique_lock lock(events_detail::signalMutex());
+        events_detail::signal().wait(lock, ready);
+    }
+    events_detail::endWait();
 }

@@ -20,14 +20,27 @@ Routine ProgramRoutine = [] {};
 std::atomic<std::int64_t> nextThreadNumber { 2 };
 thread_local std::int64_t currentThreadNumber = 0;
 
+std::atomic<std::int64_t> threadsRunning { 0 };
+std::atomic<ToolboxThreadObserver> threadObserver { nullptr };
+
+void tellObserver(bool started)
+{
+    if (const ToolboxThreadObserver observer = threadObserver.load())
+        observer(started);
+}
+
 void runToolboxThread(std::int64_t number, const Routine& routine)
 {
     currentThreadNumber = number;
+    threadsRunning.fetch_add(1);
+    tellObserver(true);
     try {
         routine();
     } catch (const ThreadExit&) {
         // t_ExitThread: the thread ends here, as if the routine had returned.
     }
+    threadsRunning.fetch_sub(1);
+    tellObserver(false);
 }
 
 } // namespace
@@ -83,6 +96,21 @@ void t_CallAsync(Routine routine)
     const std::int64_t number = nextThreadNumber.fetch_add(1);
     if (!platform::startThread([number, routine = std::move(routine)] { runToolboxThread(number, routine); }, 0))
         t_Log("t_CallAsync", "Thread could not be started.");
+}
+
+std::int64_t t_ToolboxThreadsRunning()
+{
+    return threadsRunning.load();
+}
+
+bool t_OnToolboxThread()
+{
+    return currentThreadNumber != 0;
+}
+
+void t_SetToolboxThreadObserver(ToolboxThreadObserver observer)
+{
+    threadObserver = observer;
 }
 
 std::int64_t t_ThreadNumber()

@@ -22,6 +22,14 @@ void startprocess(Routine routine, std::int64_t stackSize);
 // Runs `routine` on a background worker and returns at once.
 void t_CallAsync(Routine routine);
 
+// How many threads the toolbox started (program thread, handlers, the update loop) run now.
+std::int64_t t_ToolboxThreadsRunning();
+// Whether the calling thread is one the toolbox started.
+bool t_OnToolboxThread();
+// Told on each toolbox thread as it starts (true) and as it ends (false); one observer at a time.
+using ToolboxThreadObserver = void (*)(bool started);
+void t_SetToolboxThreadObserver(ToolboxThreadObserver observer);
+
 // Our thread numbers: 1 the UI thread, 2 the first program thread, 3 and up for every later thread
 // the toolbox starts (update loop, handlers); 0 for a thread the toolbox did not start.
 std::int64_t t_ThreadNumber();

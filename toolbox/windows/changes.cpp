@@ -6,9 +6,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstring>
-#include <mutex>
 #include <vector>
 
 namespace {
@@ -19,10 +17,12 @@ struct Pending {
     std::int64_t top { 0 };
     std::int64_t right { 0 };  // exclusive
     std::int64_t bottom { 0 }; // exclusive
+    std::int64_t since { 0 }; // steady-clock nanoseconds of the first change since the last take
+    bool handedOver { false }; // a trip to the UI thread that takes the change is under way
 };
 
 // Guarded by the screen lock, like the window table they describe. Only a window's first change after
-// a take wakes the loop, so that printing costs no wake-up per glyph.
+// a take schedules its showing, so that printing costs no system call per glyph.
 std::array<Pending, kGraphicWindowCount> pending;
 
 // A digest of each row of a window's graphic memory as it was when the row was last handed to the
@@ -83,39 +83,23 @@ void digestRows(std::uint8_t n, std::int64_t top, std::int64_t bottom)
         d.rows[static_cast<std::size_t>(r)] = rowDigest(row, static_cast<std::size_t>(rowBytes));
 }
 
-std::atomic<std::uint64_t> generation { 0 };
-// Every change counts here, not only a window's first; `settledWrites` is the count when a writer
-// last settled, so the two are equal while nothing has been written since.
+// Every change a writer notes counts here, not only a window's first; `settledWrites` is the count
+// when a writer last settled, so the two are equal while nothing has been written since.
 std::atomic<std::uint64_t> writes { 0 };
 std::atomic<std::uint64_t> settledWrites { 0 };
-std::atomic<int> sleepers { 0 }; // threads waiting on wakeSignal
 
-std::mutex& wakeMutex()
+std::int64_t steadyNow()
 {
-    // Never destroyed: the update loop may still wait on it while the process exits.
-    static auto* mutex = new std::mutex;
-    return *mutex;
-}
-
-std::condition_variable& wakeSignal()
-{
-    static auto* signal = new std::condition_variable;
-    return *signal;
-}
-
-void signalChange()
-{
-    generation.fetch_add(1);
-    // Only a sleeping loop needs the syscall; a change while it works is seen by its next pass.
-    if (sleepers.load() > 0) {
-        std::lock_guard lock(wakeMutex());
-        wakeSignal().notify_all();
-    }
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
 // Grows window n's pending change by the rectangle (clamped to the window); true when it was the
-// window's first change since the last take. The caller holds the screen lock.
-bool addChange(std::uint8_t n, std::int64_t x, std::int64_t y, std::int64_t width, std::int64_t height)
+// window's first change since the last take, which schedules its showing. `byWriter` is false for
+// what a look found: that is complete, no writer is in the middle of it. The caller holds the
+// screen lock.
+bool addChange(std::uint8_t n, std::int64_t x, std::int64_t y, std::int64_t width, std::int64_t height,
+               bool byWriter = true)
 {
     if (n >= kGraphicWindowCount || width <= 0 || height <= 0 || WindowTable.size() <= n)
         return false;
@@ -126,7 +110,8 @@ bool addChange(std::uint8_t n, std::int64_t x, std::int64_t y, std::int64_t widt
     const std::int64_t bottom = std::clamp<std::int64_t>(y + height, 0, w.Height);
     if (left >= right || top >= bottom)
         return false;
-    writes.fetch_add(1);
+    if (byWriter)
+        writes.fetch_add(1, std::memory_order_relaxed);
     Pending& p = pending[n];
     if (p.changed) {
         // The loop already knows; it takes the grown rectangle with the change.
@@ -136,7 +121,13 @@ bool addChange(std::uint8_t n, std::int64_t x, std::int64_t y, std::int64_t widt
         p.bottom = std::max(p.bottom, bottom);
         return false;
     }
-    p = { true, left, top, right, bottom };
+    p.changed = true;
+    p.left = left;
+    p.top = top;
+    p.right = right;
+    p.bottom = bottom;
+    p.since = steadyNow();
+    scheduleChange(n, p.since, byWriter);
     return true;
 }
 
@@ -144,13 +135,8 @@ bool addChange(std::uint8_t n, std::int64_t x, std::int64_t y, std::int64_t widt
 
 void noteWindowChange(std::uint8_t n, std::int64_t x, std::int64_t y, std::int64_t width, std::int64_t height)
 {
-    bool first = false;
-    {
-        ScreenLock lock(screenMutex());
-        first = addChange(n, x, y, width, height);
-    }
-    if (first)
-        signalChange();
+    ScreenLock lock(screenMutex());
+    addChange(n, x, y, width, height);
 }
 
 void noteWindowChange(std::uint8_t n)
@@ -193,6 +179,7 @@ std::optional<platform::ImageRect> takeWindowChange(std::uint8_t n)
         return std::nullopt;
     ScreenLock lock(screenMutex());
     Pending& p = pending[n];
+    p.handedOver = false;
     if (!p.changed)
         return std::nullopt;
     p.changed = false;
@@ -214,7 +201,6 @@ void forgetWindowChange(std::uint8_t n)
 void findUnnotedWrites()
 {
     for (std::uint8_t n = 0; n < kGraphicWindowCount; ++n) {
-        bool first = false;
         {
             // One window at a time, so that a writer waits for no more than one window's pass.
             ScreenLock lock(screenMutex());
@@ -229,7 +215,7 @@ void findUnnotedWrites()
             if (!digestsFit(w, d)) {
                 // Not compared before in this place: nothing tells what was shown, so all of it.
                 digestRows(n, 0, w.Height);
-                first = addChange(n, 0, 0, w.Width, w.Height);
+                addChange(n, 0, 0, w.Width, w.Height, false);
             } else {
                 // Rows of the pending change are digested when it is taken.
                 std::int64_t top = -1;
@@ -247,11 +233,9 @@ void findUnnotedWrites()
                     bottom = r + 1;
                 }
                 if (top >= 0)
-                    first = addChange(n, 0, top, w.Width, bottom - top);
+                    addChange(n, 0, top, w.Width, bottom - top, false);
             }
         }
-        if (first)
-            signalChange();
     }
 }
 
@@ -263,41 +247,27 @@ bool windowChanged(std::uint8_t n)
     return pending[n].changed;
 }
 
-std::uint64_t changeGeneration()
+PendingChange pendingChange(std::uint8_t n)
 {
-    return generation.load();
+    if (n >= kGraphicWindowCount)
+        return {};
+    const Pending& p = pending[n];
+    return { p.changed, p.since, p.handedOver };
 }
 
-void waitForChange(std::uint64_t seen, std::int64_t timeoutMs)
+void setHandedOver(std::uint8_t n, bool handedOver)
 {
-    std::unique_lock lock(wakeMutex());
-    sleepers.fetch_add(1);
-    const auto changed = [seen] { return generation.load() != seen; };
-    if (timeoutMs < 0)
-        wakeSignal().wait(lock, changed);
-    else
-        wakeSignal().wait_for(lock, std::chrono::milliseconds(timeoutMs), changed);
-    sleepers.fetch_sub(1);
+    if (n < kGraphicWindowCount)
+        pending[n].handedOver = handedOver;
+}
+
+bool outputSettled()
+{
+    return settledWrites.load() == writes.load();
 }
 
 void noteOutputSettled()
 {
-    // Once per wait for input, so the lock and the notification cost nothing worth saving.
-    std::lock_guard lock(wakeMutex());
     settledWrites = writes.load();
-    wakeSignal().notify_all();
-}
-
-void waitForSettledOutput(std::int64_t timeoutMs)
-{
-    std::unique_lock lock(wakeMutex());
-    sleepers.fetch_add(1);
-    wakeSignal().wait_for(lock, std::chrono::milliseconds(timeoutMs),
-                          [] { return settledWrites.load() == writes.load(); });
-    sleepers.fetch_sub(1);
-}
-
-void wakeChangeWaiters()
-{
-    signalChange();
+    showSettledChanges();
 }

@@ -26,19 +26,40 @@ void forgetWindowChange(std::uint8_t n);
 // Bytes written into the graphic memory of a window with AutoUpdate past the operations that note
 // their changes: compares each row outside the pending change with a digest of the row as last
 // shown, and marks the rows that differ as changed (which wakes the loop as any change does).
-// A pass over the memory of those windows; the update loop calls it a few times a second.
+// A pass over the memory of those windows; the update loop calls it within a second of a toolbox
+// thread's writing (see update.cpp), and never while every such thread waits for input.
 void findUnnotedWrites();
 // Whether window n has a change that has not been taken.
 bool windowChanged(std::uint8_t n);
 
-// Changes noted so far, over all windows; grows with every change.
-std::uint64_t changeGeneration();
-// Sleeps until the generation differs from `seen` or `timeoutMs` passes (negative: no timeout).
-void waitForChange(std::uint64_t seen, std::int64_t timeoutMs);
-// The thread writing the screen is about to wait for input: what it has written is complete.
+// What the update loop and a settling writer look at to decide when to show window n. The caller
+// holds the screen lock.
+struct PendingChange {
+    bool changed { false };
+    std::int64_t since { 0 }; // steady-clock nanoseconds of the first change since the last take
+    bool handedOver { false }; // a trip to the UI thread that will take the change is under way
+};
+PendingChange pendingChange(std::uint8_t n);
+// Set when a trip to the UI thread is on its way to take window n's change; takeWindowChange clears
+// it. The caller holds the screen lock.
+void setHandedOver(std::uint8_t n, bool handedOver);
+// Whether nothing has been noted since a writer last settled.
+bool outputSettled();
+// The thread writing the screen is about to wait for input: what it has written is complete, and
+// what is due is handed to the UI thread from here (showSettledChanges), without a trip through
+// the update loop.
 void noteOutputSettled();
-// Sleeps until nothing has been noted since a writer last settled, or `timeoutMs` passes: so that
-// the loop shows a key's whole echo (cursor, letter, cursor) at once rather than its first part.
-void waitForSettledOutput(std::int64_t timeoutMs);
-// Wakes a waiter as a change would, without one (a window that may now join the loop).
+
+// Implemented by the update loop (update.cpp).
+// Window n has its first change since the last take, noted at `since` (steady-clock nanoseconds);
+// `byWriter` false when a look found it. Arms the loop's alarm for when it is to be shown, without
+// waking it now. The caller holds the screen lock.
+void scheduleChange(std::uint8_t n, std::int64_t since, bool byWriter);
+// Hands every window's change that is due to the UI thread, as the loop would.
+void showSettledChanges();
+// The calling thread goes to wait for input (true) or comes back from it (false). Only the
+// toolbox's own threads write graphic memory (the program thread, the handlers); while every one
+// of them waits, nothing can change it unnoticed, and the loop does not look for unnoted writes.
+void noteWaitingForInput(bool waiting);
+// Has the loop look at every window again now (a window that may now join it).
 void wakeChangeWaiters();
