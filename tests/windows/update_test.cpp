@@ -283,21 +283,34 @@ TEST_F(WindowsTest, ASettledChangeIsShownByItsWriterAndAnUnsettledOneByTheLoop)
     openSmallWindow(0, true);
     waitForLoop();
     waitForQuiet(*m_ui, 0);
-    const int before = m_ui->window(0).displayRequests;
-    noteWindowChange(0, 1, 1, 2, 2);
-    noteWindowChange(0, 5, 6, 1, 1);
-    noteOutputSettled();
-    t_MainWait([] {}); // what the writer queued for the UI thread has run
-    EXPECT_EQ(m_ui->window(0).displayRequests, before + 1);
-    EXPECT_EQ(m_ui->window(0).lastDisplayRect, (platform::ImageRect { 1, 1, 5, 6 }));
-    const long long sleeps = othersSleeps();
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    EXPECT_EQ(othersSleeps(), sleeps); // nothing was woken: not the loop, not its alarm for the change
-    EXPECT_EQ(m_ui->window(0).displayRequests, before + 1);
+    // A writer held up for 2 ms between its change and its wait leaves the change to the loop's
+    // timer, which wakes the loop: tried again until the writer was quick, as a key's echo is.
+    bool quick = false;
+    for (int attempt = 0; attempt < 50 && !quick; ++attempt) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(40)); // the rate allows a showing
+        const int before = m_ui->window(0).displayRequests;
+        const auto first = Clock::now();
+        noteWindowChange(0, 1, 1, 2, 2);
+        noteWindowChange(0, 5, 6, 1, 1);
+        noteOutputSettled();
+        quick = Clock::now() - first < std::chrono::milliseconds(1);
+        t_MainWait([] {}); // what the writer queued for the UI thread has run
+        EXPECT_EQ(m_ui->window(0).displayRequests, before + 1);
+        EXPECT_EQ(m_ui->window(0).lastDisplayRect, (platform::ImageRect { 1, 1, 5, 6 }));
+        if (!quick)
+            continue;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20)); // the UI thread is back asleep
+        const long long sleeps = othersSleeps();
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        EXPECT_EQ(othersSleeps(), sleeps); // nothing was woken: not the loop, not its timer for the change
+        EXPECT_EQ(m_ui->window(0).displayRequests, before + 1);
+    }
+    EXPECT_TRUE(quick);
 
+    const int before = m_ui->window(0).displayRequests;
     const auto start = Clock::now();
     noteWindowChange(0, 3, 3, 1, 1);
-    ASSERT_TRUE(waitUntil([&] { return m_ui->window(0).displayRequests > before + 1; }));
+    ASSERT_TRUE(waitUntil([&] { return m_ui->window(0).displayRequests > before; }));
     EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(2));
     EXPECT_EQ(m_ui->window(0).lastDisplayRect, (platform::ImageRect { 3, 3, 1, 1 }));
     noteOutputSettled();
