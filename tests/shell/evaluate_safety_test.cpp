@@ -19,6 +19,14 @@
 #include <thread>
 #include <unistd.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define KL_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KL_ADDRESS_SANITIZER 1
+#endif
+#endif
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -234,6 +242,9 @@ TEST(EvaluateSafety, APlantedOutputInASharedFolderIsRefusedNamingItsOwner)
 
 TEST(EvaluateSafety, OutOfMemoryIsSaidInGerman)
 {
+#ifdef KL_ADDRESS_SANITIZER
+    GTEST_SKIP() << "AddressSanitizer's shadow memory does not fit under an address-space limit";
+#endif
     programtest::TempFolder folder;
     const std::string data = folder.file("Kennenlernen-Daten.txt");
     std::string content = kFileHead;
