@@ -5,6 +5,7 @@
 #include "platform/platform.h"
 
 #include <QCommandLineParser>
+#include <QDate>
 #include <QRegularExpression>
 #include <QString>
 #include <QStringList>
@@ -47,6 +48,13 @@ const std::vector<OptionSpec>& optionTable()
           { RunMode::Evaluate } },
         { { "output" }, "DATEI", "mit --evaluate: die Auswertung in DATEI schreiben statt auf die\nStandardausgabe",
           {}, { RunMode::Evaluate } },
+        { { "participant" }, "NAME", "mit --format pdf: nur die Karte des Teilnehmers NAME", {}, { RunMode::Evaluate } },
+        { { "event-name" }, "TEXT", "mit --format pdf: der Name der Veranstaltung über jeder Karte\n"
+          "(ohne: der zuletzt im Programm für diese Datendatei angegebene)", {}, { RunMode::Evaluate } },
+        { { "event-date" }, "DATUM", "mit --format pdf: das Datum der Veranstaltung (TT.MM.JJJJ)", {},
+          { RunMode::Evaluate } },
+        { { "overview" }, "DATEI", "mit --format pdf: die Übersicht für die Veranstalter in DATEI", {},
+          { RunMode::Evaluate } },
         { { "h", "help" }, nullptr, "diese Hilfe zeigen und beenden", RunMode::Help, {} },
         { { "v", "version" }, nullptr, "die Versionsnummer zeigen und beenden", RunMode::Version, {} },
         // Qt's own options, taken out by the QApplication.
@@ -95,7 +103,27 @@ void fill(CommandLine& line, const QCommandLineParser& parser)
         line.Format = value("format");
     if (parser.isSet(QStringLiteral("output")))
         line.Output = value("output");
+    if (parser.isSet(QStringLiteral("participant")))
+        line.Participant = value("participant");
+    if (parser.isSet(QStringLiteral("event-name")))
+        line.EventName = value("event-name");
+    if (parser.isSet(QStringLiteral("event-date")))
+        line.EventDate = value("event-date");
+    if (parser.isSet(QStringLiteral("overview")))
+        line.Overview = value("overview");
     line.PlatformNamed = parser.isSet(QStringLiteral("platform"));
+}
+
+// 14.06.2027 (or 14.6.2027) or 2027-06-14 as 2027-06-14; empty when it is no date.
+std::string isoDateOf(const std::string& text)
+{
+    const QString given = QString::fromStdString(text).trimmed();
+    for (const char* format : { "d.M.yyyy", "yyyy-MM-dd" }) {
+        const QDate date = QDate::fromString(given, QString::fromLatin1(format));
+        if (date.isValid())
+            return date.toString(Qt::ISODate).toStdString();
+    }
+    return {};
 }
 
 std::string dashed(const char* name)
@@ -200,6 +228,16 @@ ParsedCommandLine parseCommandLine(const QStringList& arguments)
             && parser.value(QString::fromLatin1(spec.Names[0])).isEmpty())
             return { std::nullopt, shownName(spec) + " braucht einen Wert." };
     fill(line, parser);
+    if (line.Format != "pdf")
+        for (const char* name : { "participant", "event-name", "event-date", "overview" })
+            if (parser.isSet(QString::fromLatin1(name)))
+                return { std::nullopt, dashed(name) + " gilt nur zusammen mit --format pdf." };
+    if (line.EventDate) {
+        const std::string date = isoDateOf(*line.EventDate);
+        if (date.empty())
+            return { std::nullopt, "--event-date: \"" + *line.EventDate + "\" ist kein Datum (TT.MM.JJJJ)." };
+        line.EventDate = date;
+    }
     return { line, {} };
 }
 

@@ -26,6 +26,12 @@ struct CommandLine {
     // --evaluate: --format (text, csv or pdf) and --output FILE.
     std::string Format { "text" };
     std::optional<std::string> Output;
+    // With --format pdf: --participant NAME (that card alone), --event-name TEXT and --event-date
+    // (ISO 8601 once parsed) over the event remembered for the data file, --overview FILE.
+    std::optional<std::string> Participant;
+    std::optional<std::string> EventName;
+    std::optional<std::string> EventDate;
+    std::optional<std::string> Overview;
     // A Qt option naming the platform (-platform NAME): Qt then picks the display itself.
     bool PlatformNamed { false };
     // The program's own name (argv[0]), for Qt when a mode needs a GUI application.

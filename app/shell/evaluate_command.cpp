@@ -4,9 +4,11 @@
 #include "app/program/datafile_messages.h"
 #include "app/program/datafile_place.h"
 #include "app/program/entry.h"
+#include "app/program/event_details.h"
 #include "app/program/program.h"
 #include "app/program/state.h"
 #include "app/program/terminal_text.h"
+#include "app/shell/match_cards.h"
 #include "app/shell/result_export.h"
 #include "toolbox/runtime/files.h"
 #include "toolbox/runtime/log.h"
@@ -69,7 +71,27 @@ int runEvaluateCommand(const CommandLine& options)
         std::string programPath = options.ProgramPath;
         char* qtArgv[] = { programPath.data(), nullptr };
         QGuiApplication application(qtArgc, qtArgv);
-        bytes = exportBytes(participants, *format);
+        const MatchEvening evening(participants);
+        EventDetails event = rememberedEvent(DataFilePath);
+        if (options.EventName)
+            event.Name = eventNameLine(*options.EventName);
+        if (options.EventDate)
+            event.Date = *options.EventDate;
+        CardSet cards = CardSet::all(evening, cardEvent(event), false);
+        if (options.Participant) {
+            const std::optional<std::size_t> found = evening.find(*options.Participant);
+            if (!found)
+                return fail("Einen Teilnehmer \"" + *options.Participant + "\" gibt es in der Datendatei nicht.");
+            cards.Cards = { *found };
+        }
+        if (options.Overview) {
+            const std::string overview = matchCardsPdf({ &evening, cards.Event, {}, true }).toStdString();
+            if (const WriteOutcome written = writeFile(*options.Overview, overview, WriteMode::Private);
+                written.Error != 0)
+                return fail("Die Übersicht kann nicht geschrieben werden: " + *options.Overview + "\nGrund: "
+                            + writeFailureReason(written));
+        }
+        bytes = matchCardsPdf(cards).toStdString();
     } else {
         bytes = exportBytes(participants, *format);
     }

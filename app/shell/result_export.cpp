@@ -2,21 +2,33 @@
 
 #include "app/program/datafile_messages.h"
 #include "app/program/evaluation.h"
+#include "app/program/event_details.h"
 #include "app/program/ranking.h"
+#include "app/program/state.h"
 #include "app/program/stored_participants.h"
 #include "app/shell/match_cards.h"
 #include "toolbox/runtime/files.h"
 #include "toolbox/runtime/strings.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QPageRanges>
+#include <QPushButton>
+#include <QVBoxLayout>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QStandardPaths>
 
+#include <limits>
 #include <sys/stat.h>
 
 const char* const kTooFewParticipants =
@@ -43,6 +55,104 @@ struct WaitCursor {
     ~WaitCursor() { QApplication::restoreOverrideCursor(); }
 };
 
+// The event that heads the cards and whether the organisers' overview comes too: asked before
+// every print and PDF export, filled in with what was given last for this data file.
+class CardOptionsDialog : public QDialog {
+public:
+    CardOptionsDialog(QWidget* parent, const QString& title, const QString& overviewText)
+        : QDialog(parent)
+    {
+        setObjectName(QStringLiteral("cardOptionsDialog"));
+        setWindowTitle(title);
+        const CardEvent remembered = cardEvent(rememberedEvent(DataFilePath));
+        m_name = new QLineEdit(remembered.Name, this);
+        m_name->setObjectName(QStringLiteral("eventName"));
+        m_name->setPlaceholderText(QStringLiteral("zum Beispiel: Sommerfest im Gemeindehaus"));
+        m_name->setMaxLength(120);
+        m_date = new QDateEdit(remembered.Date.isValid() ? remembered.Date : QDate::currentDate(), this);
+        m_date->setObjectName(QStringLiteral("eventDate"));
+        m_date->setCalendarPopup(true);
+        m_date->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+        m_overview = new QCheckBox(overviewText, this);
+        m_overview->setObjectName(QStringLiteral("overviewBox"));
+        m_overview->setChecked(false);
+
+        auto* form = new QFormLayout;
+        form->addRow(QStringLiteral("&Veranstaltung:"), m_name);
+        form->addRow(QStringLiteral("&Datum:"), m_date);
+        auto* note = new QLabel(QStringLiteral("Name und Datum stehen über jeder Karte und werden für diese "
+                                               "Datendatei gemerkt."),
+                                this);
+        note->setWordWrap(true);
+        auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+        buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("Weiter"));
+        buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Abbrechen"));
+        connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+        connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+        auto* layout = new QVBoxLayout(this);
+        layout->addLayout(form);
+        layout->addWidget(note);
+        layout->addWidget(m_overview);
+        layout->addWidget(buttons);
+    }
+
+    CardEvent event() const { return { m_name->text().simplified(), m_date->date() }; }
+    bool overview() const { return m_overview->isChecked(); }
+
+    // Asks; on OK remembers the event for the data file (a failure only costs the memory).
+    bool ask()
+    {
+        if (exec() != QDialog::Accepted)
+            return false;
+        rememberEvent(DataFilePath, eventDetails(event()));
+        return true;
+    }
+
+private:
+    QLineEdit* m_name { nullptr };
+    QDateEdit* m_date { nullptr };
+    QCheckBox* m_overview { nullptr };
+};
+
+bool askToReplace(QWidget* parent, const QString& title, const QString& path)
+{
+    return !QFileInfo::exists(path)
+        || QMessageBox::question(parent, title,
+                                 QStringLiteral("Die Datei „%1“ gibt es schon. Soll sie ersetzt werden?")
+                                     .arg(QFileInfo(path).fileName()))
+        == QMessageBox::Yes;
+}
+
+bool writeExport(QWidget* parent, const QString& title, const QString& path, const std::string& bytes)
+{
+    const int error = writePrivateFile(path.toStdString(), bytes);
+    if (error != 0)
+        QMessageBox::warning(parent, title,
+                             QStringLiteral("Die Auswertung konnte nicht gespeichert werden.\n\nDatei: %1\nGrund: %2")
+                                 .arg(path, QString::fromStdString(saveErrorReason(error))));
+    return error == 0;
+}
+
+// A printer set up for the cards: A4, the whole sheet painted.
+void prepareCardPrinter(QPrinter& printer)
+{
+    printer.setPageSize(QPageSize(QPageSize::A4));
+    printer.setFullPage(true);
+    printer.setDocName(QStringLiteral("Das Kennenlernen – Empfehlungskarten"));
+}
+
+// The print dialog for a set of `pages` pages; false when cancelled.
+bool askPrinter(QWidget* parent, QPrinter& printer, const QString& title, int pages)
+{
+    QPrintDialog dialog(&printer, parent);
+    dialog.setObjectName(QStringLiteral("printDialog"));
+    dialog.setWindowTitle(title);
+    dialog.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintPageRange
+                      | QAbstractPrintDialog::PrintCollateCopies | QAbstractPrintDialog::PrintShowPageSize);
+    dialog.setMinMax(1, std::max(1, pages));
+    return dialog.exec() == QDialog::Accepted;
+}
+
 } // namespace
 
 std::optional<ExportFormat> exportFormatNamed(const std::string& name)
@@ -56,17 +166,27 @@ std::optional<ExportFormat> exportFormatNamed(const std::string& name)
     return std::nullopt;
 }
 
-std::string exportBytes(const std::vector<Participant>& participants, ExportFormat format)
+std::string exportBytes(const std::vector<Participant>& participants, ExportFormat format, const CardEvent& event)
 {
     switch (format) {
     case ExportFormat::Text:
         return withLinuxLineEnds(evaluationText(participants));
     case ExportFormat::Csv:
         return rankingCsv(rankParticipants(participants));
-    case ExportFormat::Pdf:
-        return matchCardsPdf(rankParticipants(participants)).toStdString();
+    case ExportFormat::Pdf: {
+        const MatchEvening evening(participants);
+        return matchCardsPdf(CardSet::all(evening, event, false)).toStdString();
+    }
     }
     return {};
+}
+
+std::string overviewPathFor(const std::string& cardsPath)
+{
+    std::string base = cardsPath;
+    if (base.size() > 4 && QString::fromStdString(base.substr(base.size() - 4)).compare(QLatin1String(".pdf"), Qt::CaseInsensitive) == 0)
+        base.resize(base.size() - 4);
+    return base + "-Übersicht.pdf";
 }
 
 void exportEvaluationWithDialog(QWidget* parent)
@@ -92,28 +212,91 @@ void exportEvaluationWithDialog(QWidget* parent)
         // The type's ending is added here, not by the dialog, which would not know a type chosen
         // after the name; so a file of the full name is asked about here too.
         path += pdfChosen ? QStringLiteral(".pdf") : QStringLiteral(".csv");
-        if (QFileInfo::exists(path)
-            && QMessageBox::question(parent, title,
-                                     QStringLiteral("Die Datei „%1“ gibt es schon. Soll sie ersetzt werden?")
-                                         .arg(QFileInfo(path).fileName()))
-                != QMessageBox::Yes)
+        if (!askToReplace(parent, title, path))
             return;
     }
     const ExportFormat format = endsWith(".pdf") ? ExportFormat::Pdf : ExportFormat::Csv;
 
-    // Read after the dialog: whoever was entered meanwhile is in it.
+    CardEvent event;
+    QString overviewPath;
+    if (format == ExportFormat::Pdf) {
+        const QString overviewFile = QString::fromStdString(overviewPathFor(path.toStdString()));
+        CardOptionsDialog options(parent, QStringLiteral("Empfehlungskarten als PDF"),
+                                  QStringLiteral("Übersicht für die Veranstalter als eigene Datei „%1“")
+                                      .arg(QFileInfo(overviewFile).fileName()));
+        if (!options.ask())
+            return;
+        event = options.event();
+        if (options.overview()) {
+            overviewPath = overviewFile;
+            if (!askToReplace(parent, title, overviewPath))
+                return;
+        }
+    }
+
+    // Read after the dialogs: whoever was entered meanwhile is in it.
     const auto participants = participantsToExport(parent, title);
     if (!participants)
         return;
-    int error = 0;
+    const WaitCursor wait;
+    if (format == ExportFormat::Csv) {
+        writeExport(parent, title, path, rankingCsv(rankParticipants(*participants)));
+        return;
+    }
+    const MatchEvening evening(*participants);
+    if (!writeExport(parent, title, path, matchCardsPdf(CardSet::all(evening, event, false)).toStdString()))
+        return;
+    if (!overviewPath.isEmpty())
+        writeExport(parent, title, overviewPath, matchCardsPdf({ &evening, event, {}, true }).toStdString());
+}
+
+bool printCardSet(QWidget* parent, QPrinter& printer, const CardSet& set, const QString& title)
+{
+    PageChoice choice;
+    if (printer.printRange() == QPrinter::PageRange) {
+        const QPageRanges ranges = printer.pageRanges();
+        if (!ranges.isEmpty())
+            choice.Wanted = [ranges](int page) { return ranges.contains(page); };
+        else if (printer.fromPage() > 0) {
+            const int from = printer.fromPage();
+            const int to = printer.toPage() > 0 ? printer.toPage() : std::numeric_limits<int>::max();
+            choice.Wanted = [from, to](int page) { return page >= from && page <= to; };
+        }
+    }
+    // A printer that makes the copies itself was told their number by the dialog.
+    if (!printer.supportsMultipleCopies()) {
+        choice.Copies = printer.copyCount();
+        choice.Collate = printer.collateCopies();
+    }
+    const int pages = matchCardPageCount(printer, set);
+    if (choice.Wanted) {
+        bool any = false;
+        for (int page = 1; page <= pages && !any; ++page)
+            any = choice.Wanted(page);
+        if (!any) {
+            QMessageBox::information(parent, title,
+                                     QStringLiteral("Im gewählten Bereich liegt keine Seite: der Druck hat %1 %2.")
+                                         .arg(pages)
+                                         .arg(pages == 1 ? QStringLiteral("Seite") : QStringLiteral("Seiten")));
+            return false;
+        }
+    }
+    bool printed = false;
     {
         const WaitCursor wait;
-        error = writePrivateFile(path.toStdString(), exportBytes(*participants, format));
+        printed = paintMatchCards(printer, set, choice);
     }
-    if (error != 0)
+    if (!printed) {
         QMessageBox::warning(parent, title,
-                             QStringLiteral("Die Auswertung konnte nicht gespeichert werden.\n\nDatei: %1\nGrund: %2")
-                                 .arg(path, QString::fromStdString(saveErrorReason(error))));
+                             QStringLiteral("Der Drucker „%1“ hat den Druck nicht angenommen.")
+                                 .arg(printer.outputFileName().isEmpty() ? printer.printerName()
+                                                                         : printer.outputFileName()));
+        return false;
+    }
+    // Printed into a file: it holds personal data like every export.
+    if (!printer.outputFileName().isEmpty())
+        ::chmod(printer.outputFileName().toLocal8Bit().constData(), 0600);
+    return true;
 }
 
 void printMatchCardsWithDialog(QWidget* parent)
@@ -121,31 +304,43 @@ void printMatchCardsWithDialog(QWidget* parent)
     const QString title = QStringLiteral("Empfehlungskarten drucken");
     if (!participantsToExport(parent, title))
         return;
+    CardOptionsDialog options(parent, title, QStringLiteral("Übersicht für die Veranstalter mitdrucken"));
+    if (!options.ask())
+        return;
     QPrinter printer(QPrinter::HighResolution);
-    printer.setPageSize(QPageSize(QPageSize::A4));
-    printer.setFullPage(true);
-    printer.setDocName(QStringLiteral("Das Kennenlernen – Empfehlungskarten"));
-    QPrintDialog dialog(&printer, parent);
-    dialog.setObjectName(QStringLiteral("printDialog"));
-    dialog.setWindowTitle(title);
-    if (dialog.exec() != QDialog::Accepted)
+    prepareCardPrinter(printer);
+    {
+        const MatchEvening evening(*storedParticipants());
+        if (!askPrinter(parent, printer, title,
+                        matchCardPageCount(printer, CardSet::all(evening, options.event(), options.overview()))))
+            return;
+    }
+    const auto participants = participantsToExport(parent, title);
+    if (!participants)
+        return;
+    const MatchEvening evening(*participants);
+    printCardSet(parent, printer, CardSet::all(evening, options.event(), options.overview()), title);
+}
+
+void printParticipantCardWithDialog(QWidget* parent, const std::string& name)
+{
+    const QString title = QStringLiteral("Karte drucken");
+    if (!participantsToExport(parent, title))
+        return;
+    QPrinter printer(QPrinter::HighResolution);
+    prepareCardPrinter(printer);
+    printer.setDocName(QStringLiteral("Das Kennenlernen – Karte für ") + QString::fromStdString(name));
+    if (!askPrinter(parent, printer, title, 1))
         return;
     const auto participants = participantsToExport(parent, title);
     if (!participants)
         return;
-    bool printed = false;
-    {
-        const WaitCursor wait;
-        printed = paintMatchCards(printer, rankParticipants(*participants));
-    }
-    if (!printed) {
-        QMessageBox::warning(parent, title,
-                             QStringLiteral("Der Drucker „%1“ hat den Druck nicht angenommen.")
-                                 .arg(printer.outputFileName().isEmpty() ? printer.printerName()
-                                                                         : printer.outputFileName()));
+    const MatchEvening evening(*participants);
+    const std::optional<std::size_t> found = evening.find(name);
+    if (!found) {
+        QMessageBox::information(parent, title,
+                                 QStringLiteral("„%1“ ist nicht mehr unter den Teilnehmern.").arg(QString::fromStdString(name)));
         return;
     }
-    // Printed into a file: it holds personal data like every export.
-    if (!printer.outputFileName().isEmpty())
-        ::chmod(printer.outputFileName().toLocal8Bit().constData(), 0600);
+    printCardSet(parent, printer, { &evening, cardEvent(rememberedEvent(DataFilePath)), { *found }, false }, title);
 }

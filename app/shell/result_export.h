@@ -3,11 +3,13 @@
 #pragma once
 
 #include "app/program/matching.h"
+#include "app/shell/match_cards.h"
 
 #include <optional>
 #include <string>
 #include <vector>
 
+class QPrinter;
 class QWidget;
 
 enum class ExportFormat { Text, Csv, Pdf };
@@ -16,14 +18,28 @@ enum class ExportFormat { Text, Csv, Pdf };
 std::optional<ExportFormat> exportFormatNamed(const std::string& name);
 
 // The export's bytes: the evaluation text exactly as the clipboard gets it (LF line ends), the CSV table, or the
-// PDF cards (which need a QGuiApplication). For two or more participants.
-std::string exportBytes(const std::vector<Participant>& participants, ExportFormat format);
+// PDF cards under the event (which need a QGuiApplication). For two or more participants.
+std::string exportBytes(const std::vector<Participant>& participants, ExportFormat format,
+                        const CardEvent& event = {});
 
 extern const char* const kTooFewParticipants;
 
-// "Ablage → Auswertung exportieren…": a save dialog for CSV or PDF, then the stored participants
-// as they are now, written privately. UI thread.
+// The overview's file beside the cards' PDF: "karten.pdf" -> "karten-Übersicht.pdf".
+std::string overviewPathFor(const std::string& cardsPath);
+
+// "Ablage → Auswertung exportieren…": a save dialog for CSV or PDF, then for the PDF the event and
+// whether the organisers' overview goes into a file of its own; then the stored participants as
+// they are now, written privately. UI thread.
 void exportEvaluationWithDialog(QWidget* parent);
 
-// "Ablage → Drucken…": the cards through the print dialog. UI thread.
+// "Ablage → Drucken…": the event and whether the overview is printed too, then the cards through
+// the print dialog, its page range and copies kept. UI thread.
 void printMatchCardsWithDialog(QWidget* parent);
+
+// "Karte drucken…": the card of the participant of this name alone, again, under the event
+// remembered for the data file, through the print dialog. UI thread.
+void printParticipantCardWithDialog(QWidget* parent, const std::string& name);
+
+// Paints the set on a printer that a print dialog has set up: its page range, and its copies where
+// the printer does not make them itself. False (after telling why) when nothing was printed. UI thread.
+bool printCardSet(QWidget* parent, QPrinter& printer, const CardSet& set, const QString& title);

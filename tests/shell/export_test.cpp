@@ -1,6 +1,7 @@
 // The results that leave the screen, in the shell: the match cards as PDF (read back with pdftotext,
 // looked at with pdftoppm), the menu's export through its save dialog and the printing through the
 // print dialog, on the offscreen platform.
+#include "app/program/event_details.h"
 #include "app/program/questionnaire.h"
 #include "app/program/ranking.h"
 #include "app/program/state.h"
@@ -16,7 +17,12 @@
 #include "tests/support/three_participants.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QDateEdit>
+#include <QPointer>
+#include <QRadioButton>
+#include <QSpinBox>
 #include <QLineEdit>
 #include <QFileDialog>
 #include <QImage>
@@ -34,6 +40,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <random>
 #include <sys/stat.h>
 
 namespace {
@@ -92,70 +99,187 @@ std::vector<Participant> fiveParticipants()
              { "Jörg Müßig", answers('0', '2', '1', "100") } };
 }
 
-std::string scoreText(std::int64_t score)
-{
-    return std::to_string(score) + " Punkte";
-}
-
 class ExportTest : public ::testing::Test {
 protected:
     ExportTest() { qtApplication(); }
     programtest::TempFolder folder;
 };
 
-TEST_F(ExportTest, EveryCardHeadsItsParticipantAndListsTheRecommendations)
-{
-    const Ranking ranking = rankParticipants(fiveParticipants());
-    const std::string path = folder.file("karten.pdf");
-    programtest::writeFile(path, matchCardsPdf(ranking).toStdString());
-    // Two pages of cards, then the overview.
-    ASSERT_EQ(pdfPages(path), 3);
+const CardEvent kEvent { QStringLiteral("Sommerfest im Gemeindehaus"), QDate(2027, 6, 14) };
+const std::string kEventLine = "Sommerfest im Gemeindehaus · Montag, 14. Juni 2027";
 
-    // Worked out by hand: Jörg for Anna H 3 (180 - 176.4), A 18.057^1.2 = 32.2 -> 32, S 1 + 9 = 10, W 7: 52;
-    // Carl as for the three participants.
-    EXPECT_NE(cardText(path, 1, 0).find("Ihre Empfehlungen für Anna Berg 1. Jörg Müßig 52 Punkte · gegenseitig "
-                                        "2. Carl Dorn 62 Punkte · gegenseitig"),
-              std::string::npos)
-        << cardText(path, 1, 0);
-    for (std::size_t i = 0; i < ranking.Names.size(); ++i) {
-        const std::string card = cardText(path, static_cast<int>(i / 4) + 1, static_cast<int>(i % 4));
-        EXPECT_NE(card.find("Ihre Empfehlungen für " + ranking.Names[i]), std::string::npos) << card;
-        const std::vector<RankedPartner> chosen = recommendations(ranking.Lists[i]);
-        std::size_t from = 0;
-        for (std::size_t k = 0; k < chosen.size(); ++k) {
-            const std::string entry = std::to_string(k + 1) + ". " + ranking.Names[chosen[k].Partner] + " "
-                + scoreText(chosen[k].Score) + (chosen[k].Mutual ? " · gegenseitig" : " · einseitig");
-            from = card.find(entry, from);
-            EXPECT_NE(from, std::string::npos) << entry << " in: " << card;
+// The grade of a score, worked out here: the share of every listed pair of the evening (every line
+// of every list) that scores less.
+std::string expectedGrade(const Ranking& ranking, std::int64_t score)
+{
+    std::size_t pairs = 0;
+    std::size_t better = 0;
+    for (const auto& list : ranking.Lists)
+        for (const RankedPartner& partner : list) {
+            ++pairs;
+            better += partner.Score < score;
         }
-        if (chosen.empty()) {
-            EXPECT_NE(card.find("Heute war leider niemand dabei"), std::string::npos) << card;
-        }
-    }
-    // Bernd has only Anna, who does not want a married man.
-    EXPECT_NE(cardText(path, 1, 1).find("1. Anna Berg 101 Punkte · einseitig"), std::string::npos);
+    const double share = static_cast<double>(better) / static_cast<double>(pairs);
+    return share < 0.10 ? "passt sehr gut" : share < 0.35 ? "passt gut" : "passt";
 }
 
-TEST_F(ExportTest, OverviewListsEveryoneSaysWhoHasNoneAndAsksForFoldedCards)
+// The reasons, worked out here from the answer strings and the evaluation's score parts.
+std::string expectedReasons(const std::string& a, const std::string& b)
 {
+    int similar = 0;
+    for (std::size_t p = 20; p < 58; ++p)
+        similar += std::abs(a[p] - b[p]) <= 1;
+    std::string text = "ähnliche Antworten bei " + std::to_string(similar) + " von 38 Aussagen";
+    const std::string first = a.substr(0, 8);
+    const std::string second = b.substr(0, 8);
+    const std::string& earlier = std::min(first, second);
+    const std::string& later = std::max(first, second);
+    const int years = std::stoi(later.substr(0, 4)) - std::stoi(earlier.substr(0, 4)) - (later.substr(4) < earlier.substr(4));
+    text += years == 0 ? ", Altersunterschied unter einem Jahr"
+        : years == 1   ? ", Altersunterschied 1 Jahr"
+                       : ", Altersunterschied " + std::to_string(years) + " Jahre";
+    const ScoreParts parts = matchScore(matchProfile(a), matchProfile(b));
+    if (parts.H <= 5 && parts.W <= 5)
+        text += ", Größe und Gewicht passen";
+    else if (parts.H <= 5)
+        text += ", Größe passt";
+    else if (parts.W <= 5)
+        text += ", Gewicht passt";
+    return text;
+}
+
+// What participant i's card says from its heading to the end of its partners, worked out here.
+std::string expectedCard(const std::vector<Participant>& participants, const Ranking& ranking, std::size_t i)
+{
+    std::string card = "Ihre Empfehlungen für " + participants[i].Name;
+    const std::vector<RankedPartner> chosen = recommendations(ranking.Lists[i]);
+    if (chosen.empty())
+        return card + " Heute war leider niemand dabei";
+    const bool mixed = chosen.front().Mutual && !chosen.back().Mutual;
+    for (std::size_t k = 0; k < chosen.size(); ++k) {
+        if (mixed && (k == 0 || chosen[k].Mutual != chosen[k - 1].Mutual))
+            card += chosen[k].Mutual ? " Beruht auf Gegenseitigkeit:"
+                                     : " Passt zu Ihren Wünschen, aber nicht ganz umgekehrt:";
+        const std::size_t j = chosen[k].Partner;
+        card += " " + std::to_string(k + 1) + ". " + participants[j].Name + " " + expectedGrade(ranking, chosen[k].Score)
+            + " " + expectedReasons(participants[i].Answers, participants[j].Answers);
+    }
+    if (!mixed) {
+        const bool one = chosen.size() == 1;
+        card += chosen.front().Mutual
+            ? (one ? " Die Empfehlung beruht auf Gegenseitigkeit." : " Alle Empfehlungen beruhen auf Gegenseitigkeit.")
+            : (one ? " Die Empfehlung passt zu Ihren Wünschen, aber nicht ganz umgekehrt."
+                   : " Die Empfehlungen passen zu Ihren Wünschen, aber nicht ganz umgekehrt.");
+    }
+    return card + " Treffpunkt:";
+}
+
+// An evening of random answers: valid digits everywhere, names with umlauts.
+std::vector<Participant> randomEvening(std::size_t count, unsigned seed)
+{
+    std::mt19937 random(seed);
+    auto digit = [&](int low, int high) { return static_cast<char>('0' + std::uniform_int_distribution(low, high)(random)); };
+    auto number = [&](int low, int high, int width) {
+        std::string text = std::to_string(std::uniform_int_distribution(low, high)(random));
+        return std::string(static_cast<std::size_t>(width) - text.size(), '0') + text;
+    };
+    const char* first[] = { "Anna", "Jörg", "Zoë", "Bernd", "Käthe", "Ulf", "Marie", "Sören" };
+    const char* last[] = { "Müßig", "Öztürk", "Berg", "Weiß", "Ångström", "Dorn", "Schäfer" };
+    std::vector<Participant> participants;
+    for (std::size_t k = 0; k < count; ++k) {
+        std::string answers = number(1950, 2005, 4) + number(1, 12, 2) + number(1, 28, 2) + digit(0, 1) + digit(1, 5)
+            + digit(1, 4) + number(150, 200, 3) + number(45, 110, 3) + digit(1, 5) + digit(1, 5) + digit(1, 8);
+        for (int s = 0; s < 38; ++s)
+            answers += digit(1, 5);
+        answers += std::string { digit(0, 1), random() % 4 == 0 ? '1' : '0', random() % 4 == 0 ? '0' : '1' };
+        participants.push_back({ std::string(first[k % 8]) + " " + last[(k / 8) % 7] + " " + std::to_string(k), answers });
+    }
+    return participants;
+}
+
+TEST_F(ExportTest, EveryCardSaysGradeAndReasonsAsRebuiltFromTheRanking)
+{
+    const unsigned seed = std::random_device {}();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    const std::vector<Participant> participants = randomEvening(40, seed);
+    const MatchEvening evening(participants);
     const std::string path = folder.file("karten.pdf");
-    programtest::writeFile(path, matchCardsPdf(rankParticipants(fiveParticipants())).toStdString());
-    const std::string overview = pdfText(path, 3);
-    for (const char* expected : { "Übersicht für die Veranstalter", "personenbezogene Daten", "gefaltet",
-                                  "5 Teilnehmer, davon 1 ohne Empfehlung", "Anna Berg Jörg Müßig (52 Punkte); Carl Dorn (62 Punkte)",
-                                  "Bernd Christ Anna Berg (101 Punkte, einseitig)",
-                                  "Nur Fünf – keine Empfehlung –", "Ohne Empfehlung (1) Nur Fünf" })
+    programtest::writeFile(path, matchCardsPdf(CardSet::all(evening, kEvent, false)).toStdString());
+    ASSERT_EQ(pdfPages(path), 10);
+    for (std::size_t i = 0; i < participants.size(); ++i) {
+        const std::string card = cardText(path, static_cast<int>(i / 4) + 1, static_cast<int>(i % 4));
+        EXPECT_EQ(card.rfind(kEventLine + " ", 0), 0u) << card;
+        EXPECT_NE(card.find(expectedCard(participants, evening.Ranked, i)), std::string::npos)
+            << expectedCard(participants, evening.Ranked, i) << "\nin: " << card;
+        // Points are for the organisers.
+        EXPECT_EQ(card.find("Punkt"), std::string::npos) << card;
+    }
+}
+
+TEST_F(ExportTest, ReasonsAsWorkedOutByHandAndMutualSaidOnce)
+{
+    const MatchEvening evening(fiveParticipants());
+    const std::string path = folder.file("karten.pdf");
+    programtest::writeFile(path, matchCardsPdf(CardSet::all(evening, {}, false)).toStdString());
+    // Two pages of cards, no overview unless asked.
+    ASSERT_EQ(pdfPages(path), 2);
+    // Anna (3 April 1985, every statement 3) and Jörg (1 January 1980, every statement 3): 5 full
+    // years, H 3; W 7 is more than fits. Carl (29 February 2000, every statement 4): 14 years, H 1, W 12.
+    const std::string anna = cardText(path, 1, 0);
+    EXPECT_EQ(anna.rfind("Das Kennenlernen Ihre Empfehlungen für Anna Berg 1. Jörg Müßig", 0), 0u) << anna;
+    EXPECT_NE(anna.find("ähnliche Antworten bei 38 von 38 Aussagen, Altersunterschied 5 Jahre, Größe passt 2. Carl Dorn"),
+              std::string::npos)
+        << anna;
+    EXPECT_NE(anna.find("ähnliche Antworten bei 38 von 38 Aussagen, Altersunterschied 14 Jahre, Größe passt "
+                        "Alle Empfehlungen beruhen auf Gegenseitigkeit. Treffpunkt:"),
+              std::string::npos)
+        << anna;
+    // Said once, not on every line.
+    EXPECT_EQ(anna.find("Gegenseitigkeit"), anna.rfind("Gegenseitigkeit"));
+    EXPECT_EQ(anna.find("gegenseitig"), std::string::npos);
+    // Bernd has only Anna, who does not want a married man.
+    EXPECT_NE(cardText(path, 1, 1).find("Die Empfehlung passt zu Ihren Wünschen, aber nicht ganz umgekehrt."),
+              std::string::npos);
+    // Carl: Anna and Jörg are mutual, Nur Fünf (who wants religion 5) is not: each group says it once.
+    const std::string carl = cardText(path, 1, 2);
+    EXPECT_NE(carl.find("Beruht auf Gegenseitigkeit: 1. Anna Berg"), std::string::npos) << carl;
+    EXPECT_NE(carl.find("Passt zu Ihren Wünschen, aber nicht ganz umgekehrt: 3. Nur Fünf"), std::string::npos)
+        << carl;
+    EXPECT_NE(cardText(path, 1, 3).find("Heute war leider niemand dabei"), std::string::npos);
+    // Every grade has a line of its own under the name, and the footer says what the grades mean.
+    EXPECT_NE(anna.find("„passt sehr gut“: unter den besten 10 % aller Paare des Abends, „passt gut“: unter den "
+                        "besten 35 %."),
+              std::string::npos)
+        << anna;
+}
+
+TEST_F(ExportTest, OverviewListsEveryoneWithPointsUnderTheEventAndAsksForFoldedCards)
+{
+    const MatchEvening evening(fiveParticipants());
+    const std::string path = folder.file("uebersicht.pdf");
+    programtest::writeFile(path, matchCardsPdf({ &evening, kEvent, {}, true }).toStdString());
+    ASSERT_EQ(pdfPages(path), 1);
+    const std::string overview = pdfText(path, 1);
+    for (const std::string& expected :
+         { std::string("Übersicht für die Veranstalter ") + kEventLine, std::string("personenbezogene Daten"),
+           std::string("gefaltet"), std::string("5 Teilnehmer, davon 1 ohne Empfehlung"),
+           std::string("Anna Berg Jörg Müßig (52 Punkte); Carl Dorn (62 Punkte)"),
+           std::string("Bernd Christ Anna Berg (101 Punkte, einseitig)"), std::string("Nur Fünf – keine Empfehlung –"),
+           std::string("Ohne Empfehlung (1) Nur Fünf") })
         EXPECT_NE(overview.find(expected), std::string::npos) << expected << " in: " << overview;
-    // Names and scores only: no answer string reaches the document.
-    const std::string all = run("pdftotext -q '" + path + "' -");
+    EXPECT_EQ(overview.find("Ihre Empfehlungen"), std::string::npos);
+    // Names and scores only: no answer string reaches either document.
+    programtest::writeFile(folder.file("karten.pdf"), matchCardsPdf(CardSet::all(evening, kEvent, true)).toStdString());
+    const std::string all = run("pdftotext -q '" + path + "' -") + run("pdftotext -q '" + folder.file("karten.pdf") + "' -");
     for (const Participant& p : fiveParticipants())
         EXPECT_EQ(all.find(p.Answers.substr(20, 20)), std::string::npos);
 }
 
 TEST_F(ExportTest, CardPagesShowCutMarksAndStayBlankWhereNoCardIs)
 {
+    const MatchEvening evening(fiveParticipants());
     const std::string path = folder.file("karten.pdf");
-    programtest::writeFile(path, matchCardsPdf(rankParticipants(fiveParticipants())).toStdString());
+    programtest::writeFile(path, matchCardsPdf(CardSet::all(evening, kEvent, false)).toStdString());
     ASSERT_EQ(std::system(("pdftoppm -r 40 -png -f 2 -l 2 '" + path + "' '" + folder.file("seite") + "'").c_str()), 0);
     const QImage page(QString::fromStdString(folder.file("seite-2.png")));
     ASSERT_FALSE(page.isNull());
@@ -189,11 +313,11 @@ protected:
         qputenv("HOME", QByteArray::fromStdString(folder.path.string()));
         platform::setBackend(&backend);
         delegate.loadInterface();
-        if (ParticipantTable < 0) {
-            // A folder of its own: opening the data file leaves its lock and presence files beside it.
-            DataFilePath = dataFolder.file("Kennenlernen-Daten.txt");
+        // A folder of its own: opening the data file leaves its lock and presence files beside it,
+        // and the event is remembered there.
+        DataFilePath = dataFolder.file("Kennenlernen-Daten.txt");
+        if (ParticipantTable < 0)
             SetUpQuestionnaire();
-        }
     }
     ~MenuExportTest() override { platform::setBackend(nullptr); }
 
@@ -237,6 +361,24 @@ protected:
         return answered;
     }
 
+    // Chooses the item and hands every modal dialog it opens, one after the other, to `answer`;
+    // returns how many there were.
+    int chooseAndAnswerEach(QAction* item, const std::function<void(QWidget&)>& answer)
+    {
+        std::vector<QPointer<QWidget>> answered;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            QWidget* dialog = QApplication::activeModalWidget();
+            if (!dialog || std::find(answered.begin(), answered.end(), dialog) != answered.end())
+                return;
+            answered.emplace_back(dialog);
+            answer(*dialog);
+        });
+        poll.start(20);
+        item->trigger();
+        return static_cast<int>(answered.size());
+    }
+
     // Types the name into the save dialog's name field, as a user does (selectFile() leaves a field
     // that has the focus alone) with the file type `filter` chosen, and saves.
     static void saveAs(QFileDialog& dialog, const QString& name, int filter = 0)
@@ -260,6 +402,29 @@ mode_t modeOf(const std::string& path)
     return info.st_mode & 07777;
 }
 
+// The event and the overview's box, as a user fills them in; the fields hold what was remembered.
+struct CardOptions {
+    std::optional<CardEvent> event; // left as shown when not given
+    bool overview { false };
+    CardEvent shown {};
+    bool overviewShown { true };
+    void answer(QDialog& dialog)
+    {
+        auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("eventName"));
+        auto* date = dialog.findChild<QDateEdit*>(QStringLiteral("eventDate"));
+        auto* box = dialog.findChild<QCheckBox*>(QStringLiteral("overviewBox"));
+        ASSERT_TRUE(name && date && box);
+        shown = { name->text(), date->date() };
+        overviewShown = box->isChecked();
+        if (event) {
+            name->setText(event->Name);
+            date->setDate(event->Date);
+        }
+        box->setChecked(overview);
+        dialog.accept();
+    }
+};
+
 TEST_F(MenuExportTest, ExportWritesTheCsvOrThePdfChosenInTheSaveDialog)
 {
     store(fiveParticipants());
@@ -275,22 +440,44 @@ TEST_F(MenuExportTest, ExportWritesTheCsvOrThePdfChosenInTheSaveDialog)
     EXPECT_EQ(programtest::readFile(csv), rankingCsv(rankParticipants(fiveParticipants())));
     EXPECT_EQ(modeOf(csv), 0600u);
 
-    // The ending chooses the type; a name without one gets that of the chosen type.
-    EXPECT_TRUE(chooseAndAnswer<QFileDialog>(item, [&](QFileDialog& dialog) {
-        saveAs(dialog, QStringLiteral("karten"), 1);
-    }));
-    EXPECT_TRUE(chooseAndAnswer<QFileDialog>(item, [&](QFileDialog& dialog) {
-        saveAs(dialog, QStringLiteral("auswertung.pdf"));
-    }));
-    EXPECT_EQ(programtest::readFile(folder.file("auswertung.pdf")).substr(0, 5), "%PDF-");
+    // The ending chooses the type; a name without one gets that of the chosen type. A PDF asks for
+    // the event and the overview, which then is a file of its own.
+    const auto exportPdf = [&](const QString& name, int filter, CardOptions& options) {
+        return chooseAndAnswerEach(item, [&](QWidget& dialog) {
+            if (auto* files = qobject_cast<QFileDialog*>(&dialog))
+                saveAs(*files, name, filter);
+            else if (dialog.objectName() == QLatin1String("cardOptionsDialog"))
+                options.answer(static_cast<QDialog&>(dialog));
+            else
+                ADD_FAILURE() << dialog.objectName().toStdString();
+        });
+    };
+    CardOptions first { kEvent, true };
+    EXPECT_EQ(exportPdf(QStringLiteral("karten"), 1, first), 2);
+    EXPECT_FALSE(first.overviewShown);
+    const std::string pdf = folder.file("karten.pdf");
+    EXPECT_EQ(programtest::readFile(pdf).substr(0, 5), "%PDF-");
+    EXPECT_EQ(modeOf(pdf), 0600u);
+    EXPECT_EQ(pdfPages(pdf), 2);
+    EXPECT_EQ(cardText(pdf, 1, 0).rfind(kEventLine + " Ihre Empfehlungen für Anna Berg", 0), 0u) << cardText(pdf, 1, 0);
+    const std::string overview = folder.file("karten-Übersicht.pdf");
+    EXPECT_EQ(modeOf(overview), 0600u);
+    EXPECT_EQ(pdfText(overview, 1).rfind("Übersicht für die Veranstalter " + kEventLine, 0), 0u);
+
+    // The event is remembered for the data file; the overview's box starts unticked again.
+    CardOptions second;
+    EXPECT_EQ(exportPdf(QStringLiteral("auswertung.pdf"), 0, second), 2);
+    EXPECT_EQ(second.shown.Name, kEvent.Name);
+    EXPECT_EQ(second.shown.Date, kEvent.Date);
+    EXPECT_FALSE(second.overviewShown);
+    EXPECT_EQ(cardText(folder.file("auswertung.pdf"), 1, 0).rfind(kEventLine, 0), 0u);
+    EXPECT_FALSE(std::filesystem::exists(folder.file("auswertung-Übersicht.pdf")));
+    EXPECT_EQ(rememberedEvent(DataFilePath), eventDetails(kEvent));
+
     EXPECT_TRUE(chooseAndAnswer<QFileDialog>(item, [&](QFileDialog& dialog) {
         saveAs(dialog, QStringLiteral("tabelle"));
     }));
     EXPECT_EQ(programtest::readFile(folder.file("tabelle.csv")), programtest::readFile(csv));
-    const std::string pdf = folder.file("karten.pdf");
-    EXPECT_EQ(programtest::readFile(pdf).substr(0, 5), "%PDF-");
-    EXPECT_EQ(modeOf(pdf), 0600u);
-    EXPECT_NE(pdfText(pdf, 1).find("Ihre Empfehlungen für Anna Berg"), std::string::npos);
 }
 
 TEST_F(MenuExportTest, TheExportDialogSpeaksGermanWithQtsTranslationsInstalledAsAtStart)
@@ -334,24 +521,98 @@ TEST_F(MenuExportTest, WithTooFewParticipantsTheMenuSaysWhyAndAsksForNoFile)
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path), {}), 0);
 }
 
-TEST_F(MenuExportTest, PrintingSendsTheCardsThroughThePrintDialog)
+// Sets the print dialog to print into `path` (the printer "Print to File (PDF)"), as a user would.
+void printToFile(QPrintDialog& dialog, const std::string& path)
+{
+    auto* printers = dialog.findChild<QComboBox*>(QStringLiteral("printers"));
+    auto* fileName = dialog.findChild<QLineEdit*>(QStringLiteral("filename"));
+    ASSERT_TRUE(printers && fileName);
+    printers->setCurrentIndex(printers->findText(QStringLiteral("PDF"), Qt::MatchContains));
+    fileName->setText(QString::fromStdString(path));
+}
+
+TEST_F(MenuExportTest, PrintingKeepsThePageRangeTheCopiesAndTheOverviewsBox)
 {
     store(fiveParticipants());
     QAction* item = ablageItem(QStringLiteral("Drucken…"));
     ASSERT_NE(item, nullptr);
-    const std::string path = folder.file("gedruckt.pdf");
-    EXPECT_TRUE(chooseAndAnswer<QPrintDialog>(item, [&](QPrintDialog& dialog) {
-        // As the user would: the printer "Print to File (PDF)" and a file name.
-        auto* printers = dialog.findChild<QComboBox*>(QStringLiteral("printers"));
-        auto* fileName = dialog.findChild<QLineEdit*>(QStringLiteral("filename"));
-        ASSERT_TRUE(printers && fileName);
-        printers->setCurrentIndex(printers->findText(QStringLiteral("PDF"), Qt::MatchContains));
-        fileName->setText(QString::fromStdString(path));
-        static_cast<QDialog&>(dialog).accept();
-    }));
-    ASSERT_EQ(pdfPages(path), 3);
-    EXPECT_NE(cardText(path, 1, 2).find("Ihre Empfehlungen für Carl Dorn 1. Anna Berg 62 Punkte"), std::string::npos)
-        << cardText(path, 1, 2);
+    struct Case {
+        const char* what;
+        bool overview;
+        int from, to; // 0: every page
+        int copies;
+        bool collate;
+        std::vector<std::string> pages; // what each printed page begins with
+    };
+    const std::string anna = kEventLine + " Ihre Empfehlungen für Anna Berg";
+    const std::string jörg = kEventLine + " Ihre Empfehlungen für Jörg Müßig";
+    const std::string overview = "Übersicht für die";
+    const Case cases[] = {
+        { "every page, the overview not ticked", false, 0, 0, 1, true, { anna, jörg } },
+        { "the overview ticked", true, 0, 0, 1, true, { anna, jörg, overview } },
+        { "pages 3 to 3", true, 3, 3, 1, true, { overview } },
+        { "pages 1 to 2, two copies collated", true, 1, 2, 2, true, { anna, jörg, anna, jörg } },
+        { "two copies, not collated", false, 0, 0, 2, false, { anna, anna, jörg, jörg } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = folder.file(std::string(c.what) + ".pdf");
+        CardOptions options { kEvent, c.overview };
+        const int dialogs = chooseAndAnswerEach(item, [&](QWidget& dialog) {
+            if (dialog.objectName() == QLatin1String("cardOptionsDialog"))
+                return options.answer(static_cast<QDialog&>(dialog));
+            auto* print = qobject_cast<QPrintDialog*>(&dialog);
+            ASSERT_NE(print, nullptr) << dialog.objectName().toStdString();
+            printToFile(*print, path);
+            if (c.from > 0) {
+                auto* range = print->findChild<QRadioButton*>(QStringLiteral("printRange"));
+                auto* from = print->findChild<QSpinBox*>(QStringLiteral("from"));
+                auto* to = print->findChild<QSpinBox*>(QStringLiteral("to"));
+                ASSERT_TRUE(range && from && to);
+                range->setChecked(true);
+                from->setValue(c.from);
+                to->setValue(c.to);
+            }
+            auto* copies = print->findChild<QSpinBox*>(QStringLiteral("copies"));
+            auto* collate = print->findChild<QCheckBox*>(QStringLiteral("collate"));
+            ASSERT_TRUE(copies && collate);
+            copies->setValue(c.copies);
+            collate->setChecked(c.collate);
+            static_cast<QDialog&>(*print).accept();
+        });
+        EXPECT_EQ(dialogs, 2);
+        EXPECT_FALSE(options.overviewShown);
+        ASSERT_EQ(pdfPages(path), static_cast<int>(c.pages.size()));
+        for (std::size_t page = 0; page < c.pages.size(); ++page) {
+            const std::string first = cardText(path, static_cast<int>(page) + 1, 0);
+            EXPECT_EQ(first.rfind(c.pages[page], 0), 0u) << first;
+        }
+        EXPECT_EQ(modeOf(path), 0600u);
+    }
+}
+
+TEST_F(MenuExportTest, OneCardIsPrintedAloneUnderTheRememberedEvent)
+{
+    store(fiveParticipants());
+    ASSERT_EQ(rememberEvent(DataFilePath, eventDetails(kEvent)), 0);
+    const std::string path = folder.file("karte.pdf");
+    QTimer poll;
+    bool answered = false;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget()); dialog && !answered) {
+            answered = true;
+            printToFile(*dialog, path);
+            static_cast<QDialog&>(*dialog).accept();
+        }
+    });
+    poll.start(20);
+    // The name as the store compares names.
+    printParticipantCardWithDialog(nullptr, "carl dorn");
+    ASSERT_TRUE(answered);
+    ASSERT_EQ(pdfPages(path), 1);
+    const std::string text = pdfText(path, 1);
+    EXPECT_EQ(text.rfind(kEventLine + " Ihre Empfehlungen für Carl Dorn", 0), 0u) << text;
+    EXPECT_EQ(text.find("Ihre Empfehlungen"), text.rfind("Ihre Empfehlungen")) << text;
     EXPECT_EQ(modeOf(path), 0600u);
 }
 
