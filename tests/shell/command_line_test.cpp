@@ -80,12 +80,32 @@ TEST(CommandLineParser, SaysInGermanWhatIsWrong)
         { { "--format", "csv" }, "--format gilt nur zusammen mit --evaluate." },
         { { "--output", "x" }, "--output gilt nur zusammen mit --evaluate." },
         { { "datei.txt" }, "Unerwartetes Argument: datei.txt" },
+        { { "--participant", "Anna Berg" }, "--participant gilt nur zusammen mit --evaluate." },
+        { { "--evaluate", "--participant", "Anna Berg" }, "--participant gilt nur zusammen mit --format pdf." },
+        { { "--evaluate", "--format=csv", "--event-name", "Fest" }, "--event-name gilt nur zusammen mit --format pdf." },
+        { { "--evaluate", "--format=pdf", "--event-date", "31.02.2027" },
+          "--event-date: \"31.02.2027\" ist kein Datum (TT.MM.JJJJ)." },
+        { { "--evaluate", "--format=pdf", "--overview=" }, "--overview braucht einen Wert." },
     };
     for (const Refused& c : cases) {
         const ParsedCommandLine parsed = parse(c.arguments);
         EXPECT_FALSE(parsed.Line) << c.error;
         EXPECT_EQ(parsed.Error, c.error);
     }
+}
+
+TEST(CommandLineParser, ReadsTheCardsOptionsOfThePdf)
+{
+    const ParsedCommandLine parsed = parse({ "--evaluate", "--format", "pdf", "--participant", "Jörg Müßig",
+                                             "--event-name", "Sommerfest", "--event-date", "14.6.2027", "--overview",
+                                             "ü.pdf" });
+    ASSERT_TRUE(parsed.Line) << parsed.Error;
+    EXPECT_EQ(parsed.Line->Participant, "Jörg Müßig");
+    EXPECT_EQ(parsed.Line->EventName, "Sommerfest");
+    EXPECT_EQ(parsed.Line->EventDate, "2027-06-14");
+    EXPECT_EQ(parsed.Line->Overview, "ü.pdf");
+    EXPECT_EQ(parse({ "--evaluate", "--format=pdf", "--event-date=2027-06-14" }).Line->EventDate, "2027-06-14");
+    EXPECT_EQ(parse({ "--evaluate", "--format=pdf" }).Line->Participant, std::nullopt);
 }
 
 TEST(CommandLineParser, TheScriptsDataFileIsTheDefaultAndDataWins)
@@ -103,6 +123,7 @@ TEST(CommandLineParser, TheHelpListsEveryOptionAndTheDefaultDataFile)
     EXPECT_EQ(help.rfind("Aufruf: kennenlernen", 0), 0u) << help;
     for (const char* shown : { "--data DATEI", "(ohne --data: /home/anna/.local/share/kennenlernen/Kennenlernen-Daten.txt)",
                                "--evaluate", "--format FORMAT", "text (Vorgabe), csv oder pdf", "--output DATEI",
+                               "--participant NAME", "--event-name TEXT", "--event-date DATUM", "--overview DATEI",
                                "-h, --help", "-v, --version", "Rückgabewert" })
         EXPECT_NE(help.find(shown), std::string::npos) << shown;
     // Qt's options are Qt's to explain.

@@ -1,5 +1,6 @@
 // `kennenlernen --evaluate` as a script runs it: the real executable without any display, its
 // standard output, standard error, exit status and output file.
+#include "app/program/event_details.h"
 #include "app/program/ranking.h"
 #include "tests/support/stored_file.h"
 #include "tests/support/three_participants.h"
@@ -131,6 +132,100 @@ TEST_F(EvaluateCommand, WritesTheOutputFileAtomicallyForItsOwnerOnly)
     EXPECT_EQ(modeOf(shared), 0600u);
 }
 
+std::string pdfText(const std::string& path)
+{
+    FILE* pipe = ::popen(("pdftotext -q '" + path + "' -").c_str(), "r");
+    std::string text;
+    if (!pipe)
+        return text;
+    char buffer[4096];
+    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+        text.append(buffer, got);
+    ::pclose(pipe);
+    return text;
+}
+
+std::size_t occurrences(const std::string& text, const std::string& part)
+{
+    std::size_t count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
+}
+
+// Forty participants, men and women by turns, answers varied by their number.
+std::string fortyParticipants(std::vector<std::string>& names)
+{
+    std::string file = programtest::kFileHead;
+    for (int k = 0; k < 40; ++k) {
+        const std::string name = (k % 2 ? "Frau Nummer " : "Herr Nummer ") + std::to_string(k + 1);
+        std::string statements;
+        for (int s = 0; s < 38; ++s)
+            statements += static_cast<char>('1' + (k * 7 + s * 3) % 5);
+        const std::string answers = std::to_string(1960 + k) + "0615" + (k % 2 ? "1" : "0") + "21"
+            + std::to_string(160 + k) + "0" + std::to_string(60 + k) + "131" + statements + "101";
+        names.push_back(name);
+        file += programtest::record(k + 1, name, answers);
+    }
+    return file;
+}
+
+TEST_F(EvaluateCommand, OneParticipantsCardAloneUnderTheEventAndTheOverviewApart)
+{
+    std::vector<std::string> names;
+    const std::string forty = folder.file("vierzig.txt");
+    programtest::writeFile(forty, fortyParticipants(names));
+
+    // All cards, the overview in a file of its own.
+    const std::string all = folder.file("alle.pdf");
+    const std::string overview = folder.file("uebersicht.pdf");
+    const Outcome cards = runProgram({ "--data", forty, "--evaluate", "--format", "pdf", "--output", all,
+                                       "--event-name", "Herbstball", "--event-date", "07.11.2027", "--overview",
+                                       overview },
+                                     folder);
+    ASSERT_EQ(cards.status, 0) << cards.err;
+    const std::string allText = pdfText(all);
+    EXPECT_EQ(occurrences(allText, "Ihre Empfehlungen für "), 40u);
+    EXPECT_EQ(occurrences(allText, "Herbstball · Sonntag, 7. November 2027"), 40u) << allText.substr(0, 400);
+    EXPECT_EQ(allText.find("Übersicht für die Veranstalter"), std::string::npos);
+    EXPECT_EQ(modeOf(overview), 0600u);
+    const std::string overviewText = pdfText(overview);
+    EXPECT_NE(overviewText.find("Übersicht für die Veranstalter"), std::string::npos);
+    EXPECT_NE(overviewText.find("Herbstball"), std::string::npos);
+    EXPECT_NE(overviewText.find("Punkte"), std::string::npos);
+
+    // One card, the name in any case; the event remembered for the data file heads it.
+    ASSERT_EQ(rememberEvent(forty, { "Sommerfest im Gemeindehaus", "2027-06-14" }), 0);
+    const std::string one = folder.file("karte.pdf");
+    const Outcome card = runProgram({ "--data", forty, "--evaluate", "--format", "pdf", "--participant",
+                                      "frau nummer 24", "--output", one },
+                                    folder);
+    ASSERT_EQ(card.status, 0) << card.err;
+    const std::string text = pdfText(one);
+    EXPECT_EQ(occurrences(text, "Ihre Empfehlungen für "), 1u) << text;
+    EXPECT_EQ(occurrences(text, "Ihre Empfehlungen für Frau Nummer 24\n"), 1u) << text;
+    EXPECT_NE(text.find("Sommerfest im Gemeindehaus · Montag, 14. Juni 2027"), std::string::npos) << text;
+    for (const std::string& name : names) {
+        if (name != "Frau Nummer 24") {
+            EXPECT_EQ(text.find("Ihre Empfehlungen für " + name + "\n"), std::string::npos) << name;
+        }
+    }
+    // --event-name over the remembered one; standard output when there is no --output.
+    const Outcome named = runProgram({ "--data", forty, "--evaluate", "--format", "pdf", "--participant",
+                                       "Herr Nummer 1", "--event-name", "Frühlingsfest" },
+                                     folder);
+    ASSERT_EQ(named.status, 0) << named.err;
+    programtest::writeFile(one, named.out);
+    EXPECT_NE(pdfText(one).find("Frühlingsfest · Montag, 14. Juni 2027"), std::string::npos) << pdfText(one);
+
+    const Outcome missing =
+        runProgram({ "--data", forty, "--evaluate", "--format", "pdf", "--participant", "Niemand Da" }, folder);
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.out, "");
+    EXPECT_NE(missing.err.find("Einen Teilnehmer \"Niemand Da\" gibt es in der Datendatei nicht."), std::string::npos)
+        << missing.err;
+}
+
 TEST_F(EvaluateCommand, RefusalsSayWhyInGermanOnStandardErrorOnly)
 {
     const std::string one = folder.file("einer.txt");
@@ -151,6 +246,7 @@ TEST_F(EvaluateCommand, RefusalsSayWhyInGermanOnStandardErrorOnly)
         { { "--data", data, "--format", "csv" }, "nur zusammen mit --evaluate", 2 },
         { { "--data", data, "--evaluate", "--output" }, "--output braucht einen Wert", 2 },
         { { "--evaluate", "--gibtsnicht" }, "Unbekannte Option: --gibtsnicht", 2 },
+        { { "--data", data, "--evaluate", "--participant", three::kAnnaName }, "nur zusammen mit --format pdf", 2 },
     };
     for (const Case& c : cases) {
         const Outcome run = runProgram(c.arguments, folder);

@@ -237,8 +237,8 @@ TEST_F(ExportTest, ReasonsAsWorkedOutByHandAndMutualSaidOnce)
     // Said once, not on every line.
     EXPECT_EQ(anna.find("Gegenseitigkeit"), anna.rfind("Gegenseitigkeit"));
     EXPECT_EQ(anna.find("gegenseitig"), std::string::npos);
-    // Bernd has only Anna, who does not want a married man.
-    EXPECT_NE(cardText(path, 1, 1).find("Die Empfehlung passt zu Ihren Wünschen, aber nicht ganz umgekehrt."),
+    // Bernd has Anna, who does not want a married man, and Nur Fünf, who wants religion 5.
+    EXPECT_NE(cardText(path, 1, 1).find("Die Empfehlungen passen zu Ihren Wünschen, aber nicht ganz umgekehrt."),
               std::string::npos);
     // Carl: Anna and Jörg are mutual, Nur Fünf (who wants religion 5) is not: each group says it once.
     const std::string carl = cardText(path, 1, 2);
