@@ -3,6 +3,7 @@
 #include "app/program/datafile_access.h"
 #include "app/program/questionnaire.h"
 #include "app/program/state.h"
+#include "app/shell/result_export.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -455,5 +456,8 @@ void ParticipantsDialog::removeSelected()
 void manageParticipantsWithDialog(QWidget* parent)
 {
     ParticipantsDialog dialog(parent);
+    dialog.addParticipantAction(QStringLiteral("&Karte drucken…"), [&dialog](const Participant& participant) {
+              printParticipantCardWithDialog(&dialog, participant.Name);
+          })->setObjectName(QStringLiteral("printCardButton"));
     dialog.exec();
 }

@@ -2,6 +2,7 @@
 // standard output, standard error, exit status and output file.
 #include "app/program/event_details.h"
 #include "app/program/ranking.h"
+#include "tests/support/command_output.h"
 #include "tests/support/stored_file.h"
 #include "tests/support/three_participants.h"
 
@@ -15,6 +16,8 @@
 extern char** environ;
 
 namespace {
+
+using programtest::pdfText;
 
 struct Outcome {
     int status { -1 };
@@ -112,13 +115,7 @@ TEST_F(EvaluateCommand, WritesTheOutputFileAtomicallyForItsOwnerOnly)
     EXPECT_EQ(pdf.status, 0) << pdf.err;
     EXPECT_EQ(pdf.out, "");
     EXPECT_EQ(modeOf(output), 0600u);
-    FILE* pipe = ::popen(("pdftotext -q '" + output + "' -").c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    std::string text;
-    char buffer[4096];
-    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-        text.append(buffer, got);
-    ::pclose(pipe);
+    const std::string text = pdfText(output);
     for (const std::string& name : { three::kAnnaName, three::kBerndName, three::kCarlName })
         EXPECT_NE(text.find("Ihre Empfehlungen für " + name), std::string::npos) << text;
 
@@ -130,19 +127,6 @@ TEST_F(EvaluateCommand, WritesTheOutputFileAtomicallyForItsOwnerOnly)
     EXPECT_EQ(replaced.status, 0) << replaced.err;
     EXPECT_EQ(programtest::readFile(shared), three::kExportedEvaluation);
     EXPECT_EQ(modeOf(shared), 0600u);
-}
-
-std::string pdfText(const std::string& path)
-{
-    FILE* pipe = ::popen(("pdftotext -q '" + path + "' -").c_str(), "r");
-    std::string text;
-    if (!pipe)
-        return text;
-    char buffer[4096];
-    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-        text.append(buffer, got);
-    ::pclose(pipe);
-    return text;
 }
 
 std::size_t occurrences(const std::string& text, const std::string& part)

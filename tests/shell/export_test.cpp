@@ -12,6 +12,7 @@
 #include "app/shell/translations.h"
 #include "platform/qt/qt_backend.h"
 #include "store/store.h"
+#include "tests/support/command_output.h"
 #include "tests/support/qt_support.h"
 #include "tests/support/stored_file.h"
 #include "tests/support/three_participants.h"
@@ -47,23 +48,12 @@ namespace {
 
 using platform::qt::QtBackend;
 
-std::string run(const std::string& command)
-{
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe)
-        return {};
-    std::string output;
-    char buffer[4096];
-    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-        output.append(buffer, got);
-    ::pclose(pipe);
-    return output;
-}
+using programtest::commandOutput;
 
 // The text pdftotext finds in a rectangle of a page (points from the top left), white space folded.
 std::string pdfText(const std::string& path, int page, int x = 0, int y = 0, int width = 596, int height = 842)
 {
-    const std::string text = run("pdftotext -q -r 72 -f " + std::to_string(page) + " -l " + std::to_string(page)
+    const std::string text = commandOutput("pdftotext -q -r 72 -f " + std::to_string(page) + " -l " + std::to_string(page)
                                  + " -x " + std::to_string(x) + " -y " + std::to_string(y) + " -W "
                                  + std::to_string(width) + " -H " + std::to_string(height) + " '" + path + "' -");
     return QString::fromStdString(text).simplified().toStdString();
@@ -71,7 +61,7 @@ std::string pdfText(const std::string& path, int page, int x = 0, int y = 0, int
 
 int pdfPages(const std::string& path)
 {
-    const std::string info = run("pdfinfo '" + path + "'");
+    const std::string info = commandOutput("pdfinfo '" + path + "'");
     const QRegularExpressionMatch match =
         QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(QString::fromStdString(info));
     return match.hasMatch() ? match.captured(1).toInt() : -1;
@@ -270,7 +260,7 @@ TEST_F(ExportTest, OverviewListsEveryoneWithPointsUnderTheEventAndAsksForFoldedC
     EXPECT_EQ(overview.find("Ihre Empfehlungen"), std::string::npos);
     // Names and scores only: no answer string reaches either document.
     programtest::writeFile(folder.file("karten.pdf"), matchCardsPdf(CardSet::all(evening, kEvent, true)).toStdString());
-    const std::string all = run("pdftotext -q '" + path + "' -") + run("pdftotext -q '" + folder.file("karten.pdf") + "' -");
+    const std::string all = programtest::pdfText(path) + programtest::pdfText(folder.file("karten.pdf"));
     for (const Participant& p : fiveParticipants())
         EXPECT_EQ(all.find(p.Answers.substr(20, 20)), std::string::npos);
 }

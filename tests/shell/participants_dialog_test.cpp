@@ -5,6 +5,7 @@
 #include "app/program/evaluation.h"
 #include "app/program/state.h"
 #include "app/shell/participants_dialog.h"
+#include "tests/support/command_output.h"
 #include "tests/support/qt_support.h"
 #include "tests/program/program_run.h"
 #include "tests/support/stored_file.h"
@@ -15,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPrintDialog>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTimer>
@@ -254,6 +256,41 @@ TEST(ParticipantsDialogEntry, DetailsCorrectedInTheDialogEvaluateAsIfEntered)
     const std::string correctedText = evaluationText({ corrected[0], third });
     const std::string enteredText = evaluationText({ { "Walter Wirr", entered[1].Answers }, third });
     EXPECT_EQ(correctedText, enteredText);
+}
+
+} // namespace
+
+namespace {
+
+// "Karte drucken…" prints the selected participant's card alone, through the print dialog into a
+// PDF file as a user would choose it.
+TEST_F(ParticipantsDialogTest, KarteDruckenPrintsTheSelectedParticipantsCardAlone)
+{
+    const std::string pdf = folder.file("karte.pdf");
+    bool printed = false;
+    whenOpen<ParticipantsDialog>([&](ParticipantsDialog& shown) {
+        shown.findChild<QLineEdit*>(QStringLiteral("search"))->setText(QStringLiteral("Carl"));
+        auto* button = shown.findChild<QPushButton*>(QStringLiteral("printCardButton"));
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(button->text(), QStringLiteral("&Karte drucken…"));
+        whenOpen<QPrintDialog>([&](QPrintDialog& print) {
+            auto* printers = print.findChild<QComboBox*>(QStringLiteral("printers"));
+            auto* fileName = print.findChild<QLineEdit*>(QStringLiteral("filename"));
+            ASSERT_TRUE(printers && fileName);
+            printers->setCurrentIndex(printers->findText(QStringLiteral("PDF"), Qt::MatchContains));
+            fileName->setText(QString::fromStdString(pdf));
+            static_cast<QDialog&>(print).accept();
+            printed = true;
+        });
+        button->click();
+        shown.reject();
+    });
+    manageParticipantsWithDialog(nullptr);
+    ASSERT_TRUE(printed);
+    const std::string text = programtest::pdfText(pdf);
+    EXPECT_NE(text.find("Ihre Empfehlungen für Carl Dorn"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Ihre Empfehlungen für Anna Berg"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Ihre Empfehlungen für Bernd Christ"), std::string::npos) << text;
 }
 
 } // namespace
