@@ -400,6 +400,22 @@ TEST_F(ReadErrors, ASaveWithoutAnyLockSaysSoAndStillMerges)
 }
 #endif
 
+// A FIFO in the data file's place would block the program thread for ever in its open.
+TEST(OddFiles, AFifoIsRefusedOnTheFirstScreen)
+{
+    programtest::TempFolder folder;
+    ASSERT_EQ(::mkfifo(folder.file().c_str(), 0600), 0);
+    ProgramRun run(folder.file(), folder.path.string());
+    ASSERT_TRUE(run.settle(std::chrono::seconds(10))) << "the program thread waits: " << run.screen();
+    EXPECT_TRUE(onScreen(run, "Grund: Unter diesem Namen steht keine gewöhnliche Datei (etwa eine Pipe).")) << run.screen();
+    run.type("o\r\r" + questionnaireKeys(kDora) + "n");
+    ASSERT_TRUE(run.settle(std::chrono::seconds(10))) << run.screen();
+    EXPECT_TRUE(onScreen(run, "Die Daten konnten nicht gespeichert werden!")) << run.screen();
+    struct stat info {};
+    ASSERT_EQ(::lstat(folder.file().c_str(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
+}
+
 // A folder in the lock file's place: the folder's lock stands in, and the operator hears of it.
 TEST(DisturbedLock, AFolderInTheLockFilesPlaceIsToldAtTheSave)
 {
