@@ -44,18 +44,21 @@ int runEvaluateCommand(const CommandLine& options)
     if (options.Data)
         setDataFileOverride(*options.Data);
     resolveDataFilePath();
-    if (const int readError = dataFileReadError(DataFilePath))
-        return fail("Die Datendatei kann nicht gelesen werden: " + DataFilePath + "\nGrund: "
+    // Where the participants are read from: the data file, or the one an earlier version left
+    // beside a bundle that cannot keep it (the program reads it there too until it saves).
+    const std::string path = dataFilePlaceInUse().loadPath();
+    if (const int readError = dataFileReadError(path))
+        return fail("Die Datendatei kann nicht gelesen werden: " + path + "\nGrund: "
                     + readErrorReason(readError));
     struct stat info {};
-    if (::stat(DataFilePath.c_str(), &info) != 0)
-        return fail("Die Datendatei gibt es nicht: " + DataFilePath);
+    if (::stat(path.c_str(), &info) != 0)
+        return fail("Die Datendatei gibt es nicht: " + path);
 
     // Read as the program reads it; what it could not read is said, the result is made all the same.
     // It never writes the data file, so it keeps no copy of it either.
-    const DataFileReport report = loadParticipantFile(DataFilePath, Copies::None);
+    const DataFileReport report = loadParticipantFile(path, Copies::None);
     if (report.ReadError != 0)
-        return fail("Die Datendatei kann nicht gelesen werden: " + DataFilePath + "\nGrund: "
+        return fail("Die Datendatei kann nicht gelesen werden: " + path + "\nGrund: "
                     + readFailureReason(report.ReadError, report.ReadRefusal, report.ReadOwner));
     for (const std::string& line : describeLoad(report))
         fail(line);

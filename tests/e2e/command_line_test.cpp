@@ -56,6 +56,12 @@ TEST(CommandLine, VersionAndHelpNeedNoDisplay)
                                 "--output DATEI", "--help", "--version" })
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
     EXPECT_EQ(help.err, "");
+
+    // The short forms answer the same.
+    EXPECT_EQ(runProgram("", "-v").out, version.out);
+    const Outcome shortHelp = runProgram("", "-h");
+    EXPECT_EQ(shortHelp.status, 0);
+    EXPECT_EQ(shortHelp.out, help.out);
 }
 
 TEST(CommandLine, WithoutADisplayAGermanMessageAndStatusOne)

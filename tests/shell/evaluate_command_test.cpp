@@ -27,9 +27,9 @@ struct Outcome {
 
 // Runs the bundle's executable with only PATH, HOME and the locale: no DISPLAY, no WAYLAND_DISPLAY,
 // no Qt platform chosen.
-Outcome runProgram(const std::vector<std::string>& arguments, const programtest::TempFolder& folder)
+Outcome runProgram(const std::vector<std::string>& arguments, const programtest::TempFolder& folder,
+                   const std::string& program = std::string(KL_BUNDLE_DIR) + "/kennenlernen")
 {
-    const std::string program = std::string(KL_BUNDLE_DIR) + "/kennenlernen";
     std::vector<std::string> all { program };
     all.insert(all.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
@@ -238,6 +238,34 @@ TEST_F(EvaluateCommand, RefusalsSayWhyInGermanOnStandardErrorOnly)
         EXPECT_EQ(run.out, "") << c.said;
         EXPECT_NE(run.err.find(c.said), std::string::npos) << run.err;
     }
+}
+
+// A copy laid out as `cmake --install` lays it out: its data is the user's, and a file an earlier
+// version left beside the bundle is read until the user's data folder has one.
+TEST_F(EvaluateCommand, AnInstalledCopyReadsTheUsersDataFile)
+{
+    const std::filesystem::path bundle = folder.path / "lib" / "kennenlernen" / "Kennenlernen.app";
+    std::filesystem::create_directories(bundle.parent_path());
+    std::filesystem::copy(KL_BUNDLE_DIR, bundle, std::filesystem::copy_options::recursive);
+    programtest::writeFile((bundle / "Contents" / "installed").string(), "installed\n");
+    const std::string program = (bundle / "kennenlernen").string();
+    const std::string userFile = folder.file(".local/share/kennenlernen/Kennenlernen-Daten.txt");
+
+    const Outcome help = runProgram({ "-h" }, folder, program);
+    EXPECT_NE(help.out.find("(ohne --data: " + userFile + ")"), std::string::npos) << help.out;
+    const Outcome none = runProgram({ "--evaluate" }, folder, program);
+    EXPECT_EQ(none.status, 1);
+    EXPECT_NE(none.err.find("Die Datendatei gibt es nicht: " + userFile), std::string::npos) << none.err;
+
+    std::filesystem::copy_file(data, bundle.parent_path() / "Kennenlernen-Daten.txt");
+    const Outcome earlier = runProgram({ "--evaluate" }, folder, program);
+    EXPECT_EQ(earlier.status, 0) << earlier.err;
+    EXPECT_EQ(earlier.out, three::kExportedEvaluation);
+
+    programtest::writeFile(userFile, programtest::kFileHead + programtest::record(1, three::kAnnaName, three::kAnnaAnswers));
+    const Outcome own = runProgram({ "--evaluate" }, folder, program);
+    EXPECT_EQ(own.status, 1);
+    EXPECT_NE(own.err.find("Es müssen mindestens 2 Teilnehmer vorhanden sein"), std::string::npos) << own.err;
 }
 
 } // namespace
