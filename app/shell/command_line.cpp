@@ -128,7 +128,7 @@ std::string isoDateOf(const std::string& text)
 
 std::string dashed(const char* name)
 {
-    return (std::strlen(name) == 1 ? "-" : "--") + std::string(name);
+    return std::string(std::strlen(name) == 1 ? "-" : "--").append(name);
 }
 
 // The option's name in messages and the help: its long form.
@@ -150,8 +150,9 @@ std::string germanParseError(const QCommandLineParser& parser)
 {
     const QStringList unknown = parser.unknownOptionNames();
     if (!unknown.isEmpty())
-        return "Unbekannte Option: " + std::string(unknown.front().size() == 1 ? "-" : "--")
-            + unknown.front().toStdString();
+        return std::string("Unbekannte Option: ")
+            .append(unknown.front().size() == 1 ? "-" : "--")
+            .append(unknown.front().toStdString());
     const QString error = parser.errorText();
     static const QRegularExpression quoted(QStringLiteral("'(.*)'"));
     const QRegularExpressionMatch match = quoted.match(error);
@@ -202,7 +203,8 @@ ParsedCommandLine parseCommandLine(const QStringList& arguments)
     if (!parsed)
         return { std::nullopt, germanParseError(parser) };
     if (!parser.positionalArguments().isEmpty())
-        return { std::nullopt, "Unerwartetes Argument: " + parser.positionalArguments().front().toStdString() };
+        return { std::nullopt,
+                 std::string("Unerwartetes Argument: ").append(parser.positionalArguments().front().toStdString()) };
 
     std::vector<const OptionSpec*> modes;
     for (const OptionSpec& spec : optionTable())
@@ -263,19 +265,30 @@ std::string helpText(const std::string& defaultDataFile)
             continue;
         std::string names;
         for (const char* name : spec.Names)
-            names += (names.empty() ? "" : ", ") + dashed(name);
+            names.append(names.empty() ? "" : ", ").append(dashed(name));
         if (std::strlen(spec.Names.front()) > 1)
             names = "    " + names;
         if (spec.Value)
-            names += std::string(" ") + spec.Value;
+            names.append(" ").append(spec.Value);
+        // Built by appending: GCC 12 takes "literal" + std::string&& for an overlapping copy.
         std::string entry = "  " + names;
+        const auto newLine = [&entry] { entry.append("\n").append(kColumn, ' '); };
         // The column counts characters, not bytes: the names are ASCII.
-        entry += entry.size() + 1 < kColumn ? std::string(kColumn - entry.size(), ' ') : "\n" + std::string(kColumn, ' ');
-        for (const char* c = spec.Help; *c; ++c)
-            entry += *c == '\n' ? "\n" + std::string(kColumn, ' ') : std::string(1, *c);
-        if (std::string_view(spec.Names.front()) == "data")
-            entry += "\n" + std::string(kColumn, ' ') + "(ohne --data: " + defaultDataFile + ")";
-        text += entry + "\n";
+        if (entry.size() + 1 < kColumn)
+            entry.append(kColumn - entry.size(), ' ');
+        else
+            newLine();
+        for (const char* c = spec.Help; *c; ++c) {
+            if (*c == '\n')
+                newLine();
+            else
+                entry += *c;
+        }
+        if (std::string_view(spec.Names.front()) == "data") {
+            newLine();
+            entry.append("(ohne --data: ").append(defaultDataFile).append(")");
+        }
+        text.append(entry).append("\n");
     }
     text += "\n"
             "Rückgabewert: 0 bei Erfolg, 1 bei einem Fehler (keine Anzeige, Datei nicht lesbar oder\n"
