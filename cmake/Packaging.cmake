@@ -5,8 +5,8 @@ set(KL_DEB_PACKAGE kennenlernen)
 set(KL_DEB_MAINTAINER "Das Kennenlernen <kennenlernen@example.invalid>")
 set(KL_DEB_SECTION misc)
 # Packages the program needs beyond the libraries it links (comma-separated): Qt's own German texts
-# for its dialogs, loaded at start.
-set(KL_DEB_DEPENDS "qt6-translations-l10n")
+# for its dialogs, loaded at start, and Qt's Wayland platform, to run natively in a Wayland session.
+set(KL_DEB_DEPENDS "qt6-translations-l10n, qt6-wayland")
 set(KL_DEB_SUMMARY "Fragebogen für ein Partnertreffen mit Auswertung")
 # The extended description: lines of at most 80 characters, each starting with a blank.
 string(CONCAT KL_DEB_DESCRIPTION

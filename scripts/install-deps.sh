@@ -12,7 +12,7 @@ run_packages=(
   qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev libgl-dev
   libsndfile1-dev libutf8proc-dev libxkbcommon-dev libfontconfig-dev
   libfreetype-dev fonts-dejavu-core
-  qt6-translations-l10n
+  qt6-translations-l10n qt6-wayland
 )
 package_packages=(
   file desktop-file-utils appstream
@@ -27,6 +27,7 @@ test_packages=(
   xterm libx11-dev libxtst-dev libxext-dev
   lintian man-db
   dbus-daemon dbus-bin at-spi2-core python3-pyatspi
+  weston
   "${package_packages[@]}"
 )
 

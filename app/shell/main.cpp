@@ -3,6 +3,7 @@
 #include "app/shell/app_delegate.h"
 #include "app/shell/quit_guard.h"
 #include "app/shell/command_line.h"
+#include "app/shell/desktop_identity.h"
 #include "app/shell/translations.h"
 #include "platform/qt/warm_up.h"
 #include "platform/qt/qt_backend.h"
@@ -108,12 +109,14 @@ int main(int argc, char** argv)
     platform::qt::warmUpToolkit();
     prepareVideoMemory();
     prepareMainRoutine();
+    preferNativeWayland();
     QApplication application(argc, argv);
     restoreMessageHandling();
     installQtTranslations(application);
     // The style the platform or the user chose, with the menu bars' icons loaded when shown.
     QApplication::setStyle(new platform::qt::DeferredIconStyle(QApplication::style()->name()));
     application.setApplicationName(QStringLiteral("Kennenlernen"));
+    setDesktopIdentity();
     application.setQuitOnLastWindowClosed(false);
     // Every window carries its menu bar as its title strip (the toolbox measures it), whatever the
     // desktop: no global menu bar. That also spares each menu bar's look-up of one over the session

@@ -425,7 +425,8 @@ void QtBackend::centerWindow(int n)
         const QScreen* screen = screenOf(w);
         if (!screen)
             return;
-        if (m_zoom.fullScreen(n))
+        // A maximised window is where the compositor puts it.
+        if (m_zoom.fullScreen(n) || w->isMaximized())
             return;
         // The frame the window manager adds is centred with it, and all of it stays on the screen.
         const QMargins margins = m_zoom.frameMargins(*w);

@@ -35,14 +35,32 @@ QScreen* screenOf(const QWidget* widget)
     return QGuiApplication::primaryScreen();
 }
 
-QRect availableFor(const QRect& geometry)
+namespace {
+
+QScreen* screenUnder(const QRect& geometry)
 {
     QScreen* screen = QGuiApplication::screenAt(geometry.center());
     if (!screen)
         screen = QGuiApplication::screenAt(geometry.topLeft());
     if (!screen)
         screen = QGuiApplication::primaryScreen();
+    return screen;
+}
+
+} // namespace
+
+QRect availableFor(const QRect& geometry)
+{
+    const QScreen* screen = screenUnder(geometry);
     return screen ? screen->availableGeometry() : geometry;
+}
+
+bool workAreaKnown(const QRect& geometry)
+{
+    if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+        return true;
+    const QScreen* screen = screenUnder(geometry);
+    return screen && screen->availableGeometry() != screen->geometry();
 }
 
 int titleHeightOf(const QMainWindow& window)

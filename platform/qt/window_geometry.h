@@ -23,6 +23,9 @@ QScreen* screenOf(const QWidget* widget);
 // The available area of the screen under `geometry` (its centre, else its top-left corner, else the
 // primary screen).
 QRect availableFor(const QRect& geometry);
+// Whether the platform says how much of the screen under `geometry` is free of panels. A Wayland
+// compositor does not: there the available area is the whole output.
+bool workAreaKnown(const QRect& geometry);
 
 // The height of the strip above a window's content: its menu bar, which stands in for the title bar.
 int titleHeightOf(const QMainWindow& window);

@@ -129,14 +129,15 @@ void WindowZoom::setFrame(int n, const Rect& frame)
     }
     // At most the zoom it had (or was remembered with), and no larger than its screen allows.
     const QSizeF content = contentSize(n);
-    const double zoom = fitZoom(content, r->logicalTitle, margins, available, r->zoom);
+    const double wanted = r->zoom;
+    const double zoom = fitZoom(content, r->logicalTitle, margins, available, wanted);
     w.setMinimumSize(1, 1);
     w.setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     // The bottom-left corner where the toolbox puts it (its origin); the zoom keeps the top-left one.
     const QSize size(int(std::lround(content.width() * zoom)), int(std::lround(content.height() * zoom)) + r->logicalTitle);
     const int bottom = int(std::lround(screenHeight - frame.y * scale));
     w.setGeometry(QRect(QPoint(int(std::lround(frame.x * scale)), bottom - size.height()), size));
-    applyZoom(n, zoom);
+    showFitted(n, wanted);
     if (rememberedFullScreen)
         setFullScreen(n, true);
 }
@@ -205,6 +206,16 @@ void WindowZoom::applyZoom(int n, double zoom)
     m_placeView(n);
 }
 
+void WindowZoom::showFitted(int n, double wanted)
+{
+    QMainWindow& w = *record(n)->window;
+    const double zoom = fitZoom(contentSize(n), titleHeightOf(w), frameMargins(w), availableFor(w.geometry()), wanted);
+    applyZoom(n, zoom);
+    // The whole output is no measure where panels take part of it: the compositor knows the rest.
+    if (zoom < wanted - 0.005 && !workAreaKnown(w.geometry()))
+        w.setWindowState(w.windowState() | Qt::WindowMaximized);
+}
+
 void WindowZoom::setFullScreen(int n, bool on)
 {
     Record& r = *record(n);
@@ -263,8 +274,7 @@ void WindowZoom::apply(int n, Command command)
         break;
     case Command::Reset:
         setFullScreen(n, false);
-        applyZoom(n, fitZoom(contentSize(n), titleHeightOf(w), frameMargins(w), availableFor(w.geometry()),
-                             m_startZoom));
+        showFitted(n, m_startZoom);
         break;
     case Command::In:
     case Command::Out: {

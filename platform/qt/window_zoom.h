@@ -90,6 +90,10 @@ private:
 
     Record* record(int window);
     void applyZoom(int window, double zoom);
+    // The window at `wanted` where it fits its screen, else at the largest zoom that fits; where the
+    // platform does not tell the room the panels leave, a window that does not fit is maximised
+    // instead, and the compositor's work area decides its size (the image is fitted into it).
+    void showFitted(int window, double wanted);
     void setFullScreen(int window, bool on);
     // Moves (and, for a graphic window, zooms down) a window whose frame is off its screen.
     void keepOnScreen(int window);

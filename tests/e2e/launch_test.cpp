@@ -90,6 +90,22 @@ TEST(Launch, LogsInOrderRunsTheProgramThreadAndKeepsRunningAfterIt)
     EXPECT_FALSE(std::filesystem::exists(presence)) << presence;
 }
 
+TEST(Launch, TheWindowCarriesTheProgramsIconAndTheClassItsDesktopEntryNames)
+{
+    START_SESSION(session);
+    ASSERT_TRUE(eventually([&] { return session.visibleWindows("^Kennenlernen$").size() == 1; }));
+    const std::string window = std::to_string(session.visibleWindows("^Kennenlernen$").front());
+    // Every size of the icon, as xprop draws them.
+    std::string icon;
+    ASSERT_EQ(session.run({ "xprop", "-id", window, "_NET_WM_ICON" }, &icon), 0);
+    for (const char* size : { "Icon (16 x 16)", "Icon (32 x 32)", "Icon (128 x 128)" })
+        EXPECT_NE(icon.find(size), std::string::npos) << size << ": " << icon.substr(0, 200);
+    // The desktop entry's StartupWMClass names the window's class: X11 desktops find the entry by it.
+    std::string windowClass;
+    ASSERT_EQ(session.run({ "xprop", "-id", window, "WM_CLASS" }, &windowClass), 0);
+    EXPECT_NE(windowClass.find(", \"Kennenlernen\""), std::string::npos) << windowClass;
+}
+
 TEST(Launch, InterruptWhileTheProgramWaitsForAKeyEndsTheProcess)
 {
     START_SESSION(session);

@@ -142,7 +142,8 @@ pid_t XvfbSession::spawn(const std::vector<std::string>& argv, const std::string
     else
         posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
 
-    // The environment of the test with this server's DISPLAY (before the server exists: none).
+    // The environment of the test with this server's DISPLAY (before the server exists: none), and
+    // no Wayland session the test itself may run in.
     std::vector<std::string> environment;
     auto replaced = [&](const char* entry) {
         for (const auto& extra : extraEnvironment)
@@ -152,6 +153,7 @@ pid_t XvfbSession::spawn(const std::vector<std::string>& argv, const std::string
     };
     for (char** entry = environ; *entry; ++entry)
         if (std::strncmp(*entry, "DISPLAY=", 8) != 0 && std::strncmp(*entry, "QT_QPA_PLATFORM=", 16) != 0
+            && std::strncmp(*entry, "WAYLAND_DISPLAY=", 16) != 0 && std::strncmp(*entry, "XDG_SESSION_TYPE=", 17) != 0
             && !(m_bus > 0 && std::strncmp(*entry, "DBUS_SESSION_BUS_ADDRESS=", 25) == 0) && !replaced(*entry))
             environment.emplace_back(*entry);
     if (m_display > 0)
@@ -250,9 +252,10 @@ bool XvfbSession::startSessionBus()
     return true;
 }
 
-pid_t XvfbSession::startHelper(const std::vector<std::string>& argv, const std::string& outputName)
+pid_t XvfbSession::startHelper(const std::vector<std::string>& argv, const std::string& outputName,
+                               const std::vector<std::string>& environment)
 {
-    const pid_t pid = spawn(argv, m_folder + "/" + outputName, m_folder + "/" + outputName + ".err");
+    const pid_t pid = spawn(argv, m_folder + "/" + outputName, m_folder + "/" + outputName + ".err", environment);
     if (pid > 0)
         m_helpers.push_back(pid);
     return pid;

@@ -59,9 +59,11 @@ public:
     // registry start when first asked for; every process started afterwards uses it, none before
     // does. False when it cannot be started.
     bool startSessionBus();
-    // Starts a helper program in the background, on this server and bus; its standard output goes
-    // to the file `outputName` in folder(). Ended with the session.
-    pid_t startHelper(const std::vector<std::string>& argv, const std::string& outputName);
+    // Starts a helper program in the background, on this server and bus, with these variables
+    // ("NAME=value") added; its standard output goes to the file `outputName` in folder(). Ended
+    // with the session.
+    pid_t startHelper(const std::vector<std::string>& argv, const std::string& outputName,
+                      const std::vector<std::string>& environment = {});
     // A file of folder() as it is now ("" when there is none).
     std::string folderFile(const std::string& name) const;
 
