@@ -154,3 +154,66 @@ TEST(Menus, AMenuClosedWithEscapeGivesTheKeyboardBackToTheWindow)
 }
 
 } // namespace
+
+TEST(Menus, KeyboardOnlyAltAOpensAblageAndItsItemsAnswerTheirLetterAndShortcut)
+{
+    XvfbSession session;
+    if (!session.ok())
+        GTEST_SKIP() << "no X server for end-to-end tests: " << session.error();
+    ASSERT_TRUE(session.germanLayout()) << session.error();
+    ASSERT_TRUE(session.startApplication());
+    ASSERT_TRUE(session.waitForOutput("d_AppendDatabase:")) << session.output();
+    unsigned long screenWindow = 0;
+    ASSERT_TRUE(eventually([&] {
+        const auto found = session.visibleWindows("^Kennenlernen$");
+        screenWindow = found.size() == 1 ? found.front() : 0;
+        return screenWindow != 0;
+    }));
+    ASSERT_TRUE(session.focus(screenWindow));
+    int x = 0, y = 0, width = 0, height = 0;
+    ASSERT_TRUE(session.windowGeometry(screenWindow, x, y, width, height));
+
+    // The popup that a key opens: the application's one new window, and its left edge.
+    const auto openedBy = [&](const std::string& keys, int& left) {
+        const auto before = session.applicationWindows();
+        if (!session.key(keys))
+            return false;
+        unsigned long popup = 0;
+        const bool opened = eventually([&] {
+            for (const unsigned long window : session.applicationWindows())
+                if (std::find(before.begin(), before.end(), window) == before.end())
+                    popup = window;
+            return popup != 0;
+        });
+        int top = 0, w = 0, h = 0;
+        return opened && session.windowGeometry(popup, left, top, w, h);
+    };
+    int ablage = 0;
+    ASSERT_TRUE(openedBy("alt+a", ablage));
+    session.screenshot(std::string(KL_E2E_OUTPUT_DIR) + "/menus-alt-a.png");
+    EXPECT_GE(ablage, x);
+    EXPECT_LT(ablage, x + 100) << "the first menu of the bar";
+    const auto shown = session.applicationWindows().size();
+    ASSERT_TRUE(session.key("Escape"));
+    ASSERT_TRUE(eventually([&] { return session.applicationWindows().size() < shown; }));
+    int bearbeiten = 0;
+    ASSERT_TRUE(openedBy("alt+b", bearbeiten));
+    EXPECT_GT(bearbeiten, ablage) << "the second menu, right of the first";
+    ASSERT_TRUE(session.key("Escape"));
+    ASSERT_TRUE(eventually([&] { return session.applicationWindows().size() < shown; }));
+
+    // In the open menu the letter chooses: E exports, which with nobody entered says why.
+    ASSERT_TRUE(session.focus(screenWindow));
+    int again = 0;
+    ASSERT_TRUE(openedBy("alt+a", again));
+    ASSERT_TRUE(session.key("e"));
+    ASSERT_TRUE(eventually([&] { return session.visibleWindows("^Auswertung exportieren$").size() == 1; }));
+    ASSERT_TRUE(session.key("Return"));
+    ASSERT_TRUE(eventually([&] { return session.visibleWindows("^Auswertung exportieren$").empty(); }));
+    // And the shortcut does the same from the window.
+    ASSERT_TRUE(session.focus(screenWindow));
+    ASSERT_TRUE(session.key("ctrl+shift+e"));
+    ASSERT_TRUE(eventually([&] { return session.visibleWindows("^Auswertung exportieren$").size() == 1; }));
+    ASSERT_TRUE(session.key("Return"));
+    EXPECT_TRUE(session.applicationRunning());
+}

@@ -327,9 +327,9 @@ protected:
     QAction* ablageItem(const QString& title) const
     {
         for (QMenu* menu : delegate.menus())
-            if (menu->title() == QLatin1String("Ablage"))
+            if (menu->title() == QLatin1String("&Ablage"))
                 for (QAction* a : menu->actions())
-                    if (a->text() == title)
+                    if (QString(a->text()).remove(QLatin1Char('&')) == title)
                         return a;
         return nullptr;
     }

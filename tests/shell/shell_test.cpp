@@ -25,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <map>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -55,7 +56,7 @@ protected:
     QAction* action(const QString& text) const
     {
         for (QAction* a : delegate.taggedActions())
-            if (a->text() == text)
+            if (QString(a->text()).remove(QLatin1Char('&')) == text)
                 return a;
         return nullptr;
     }
@@ -131,9 +132,9 @@ TEST_F(ShellTest, MenuItemsCarryTheTagsOfTheBuiltInActions)
 TEST_F(ShellTest, EingabeAbbrechenIsOfferedOnlyDuringAnEntry)
 {
     QMenu* ablage = delegate.menus()[0];
-    ASSERT_EQ(ablage->title(), QStringLiteral("Ablage"));
+    ASSERT_EQ(ablage->title(), QStringLiteral("&Ablage"));
     QAction* abandon = ablage->actions()[0];
-    EXPECT_EQ(abandon->text(), QStringLiteral("Eingabe abbrechen"));
+    EXPECT_EQ(abandon->text(), QStringLiteral("Eingabe &abbrechen"));
     emit ablage->aboutToShow();
     EXPECT_FALSE(abandon->isEnabled());
     {
@@ -150,7 +151,7 @@ TEST_F(ShellTest, EveryWindowShowsTheSameMenus)
     for (int n = 0; n <= 12; ++n) {
         QList<QAction*> bar = backend.window(n)->menuBar()->actions();
         ASSERT_EQ(bar.size(), 3) << n;
-        EXPECT_EQ(bar[0]->text(), QStringLiteral("Ablage"));
+        EXPECT_EQ(bar[0]->text(), QStringLiteral("&Ablage"));
         EXPECT_EQ(bar[2]->menu(), delegate.menus()[2]) << n;
     }
     // One menu behind every bar: removing an item removes it everywhere.
@@ -194,6 +195,58 @@ TEST_F(ShellTest, ShortcutsLeaveTheProgramsControlKeysAlone)
     }
     EXPECT_EQ(zoomItems, 4);
     EXPECT_GE(withShortcut, 5);
+}
+
+TEST_F(ShellTest, MenusAndTheirItemsHaveMnemonicsButTheToolboxSeesPlainTitles)
+{
+    // Alt and a letter opens a menu (Alt+A "Ablage"); within the menu the letter alone chooses.
+    const auto mnemonic = [](const QString& text) {
+        const qsizetype amp = text.indexOf(QLatin1Char('&'));
+        return amp >= 0 && amp + 1 < text.size() ? text[amp + 1].toLower() : QChar();
+    };
+    std::set<QChar> menuKeys;
+    for (QMenu* menu : delegate.menus()) {
+        const QChar key = mnemonic(menu->title());
+        EXPECT_FALSE(key.isNull()) << menu->title().toStdString();
+        EXPECT_TRUE(menuKeys.insert(key).second) << menu->title().toStdString();
+    }
+    EXPECT_EQ(mnemonic(delegate.menus()[0]->title()), QLatin1Char('a'));
+    for (QMenu* menu : { delegate.menus()[0], delegate.menus()[1] }) {
+        std::set<QChar> itemKeys;
+        for (QAction* a : menu->actions())
+            if (!a->isSeparator()) {
+                EXPECT_FALSE(mnemonic(a->text()).isNull()) << a->text().toStdString();
+                EXPECT_TRUE(itemKeys.insert(mnemonic(a->text())).second) << a->text().toStdString();
+            }
+    }
+    // What the toolbox finds and is told has no '&'.
+    EXPECT_TRUE(backend.menuExists("Ablage"));
+    EXPECT_FALSE(backend.menuExists("&Ablage"));
+    for (const char* menu : { "Ablage", "Bearbeiten", "Fenster" })
+        for (const std::string& title : backend.menuItemTitles(menu))
+            EXPECT_EQ(title.find('&'), std::string::npos) << title;
+    EXPECT_EQ(backend.menuItemTitles("Ablage").back(), "Beenden");
+}
+
+TEST_F(ShellTest, ExportAndPrintHaveShortcutsAndNoTwoItemsShareOne)
+{
+    std::map<QKeySequence, QString> taken;
+    for (QAction* a : backend.window(12)->findChildren<QAction*>()) {
+        if (a->shortcut().isEmpty())
+            continue;
+        // Qt runs neither of two items with the same shortcut.
+        const auto [at, fresh] = taken.emplace(a->shortcut(), a->text());
+        EXPECT_TRUE(fresh) << a->shortcut().toString().toStdString() << ": " << a->text().toStdString() << " and "
+                           << at->second.toStdString();
+    }
+    const auto shortcutOf = [&](const QString& text) {
+        for (const auto& [key, item] : taken)
+            if (QString(item).remove(QLatin1Char('&')) == text)
+                return key;
+        return QKeySequence();
+    };
+    EXPECT_EQ(shortcutOf(QStringLiteral("Auswertung exportieren…")), QKeySequence(QStringLiteral("Ctrl+Shift+E")));
+    EXPECT_EQ(shortcutOf(QStringLiteral("Drucken…")), QKeySequence(QStringLiteral("Ctrl+Shift+D")));
 }
 
 TEST_F(ShellTest, MenuItemDescribesMenuShortcutAndTag)
