@@ -5,10 +5,16 @@
 #include "app/program/entry_progress.h"
 #include "app/program/state.h"
 
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QString>
+#include <QTimer>
+
+#include <optional>
+#include <thread>
 
 namespace {
 
@@ -75,6 +81,31 @@ bool emergencyCopyBeforeQuitting(QWidget* parent)
 
 } // namespace
 
+SaveOutcome saveWhileTheWindowsPaint(QWidget* parent)
+{
+    // The save may wait up to 15 s for another station's lock: it runs beside the event loop, which
+    // goes on painting, and after half a second a dialog says what is happening. The dialog is
+    // application-modal, so nothing else can be chosen meanwhile.
+    std::optional<SaveOutcome> outcome;
+    QEventLoop loop;
+    QProgressDialog progress(QStringLiteral("Die Teilnehmer werden gespeichert …\n"
+                                            "Speichert gerade eine andere Station, wartet das Programm bis zu 15 Sekunden."),
+                             QString(), 0, 0, parent);
+    progress.setWindowTitle(QStringLiteral("Das Kennenlernen"));
+    progress.setWindowModality(Qt::ApplicationModal);
+    progress.setCancelButton(nullptr);
+    progress.setMinimumDuration(0x7fffffff); // shown by the timer below, not by progress values
+    progress.reset();
+    QTimer::singleShot(500, &progress, &QProgressDialog::show);
+    std::thread worker([&] {
+        outcome = saveDataFile();
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    loop.exec();
+    worker.join();
+    return *outcome;
+}
+
 void abandonEntryWithDialog(QWidget* parent)
 {
     // The entry the organiser is asked about: should it end and another begin while the dialog is
@@ -103,7 +134,7 @@ bool mayQuitFromMenu(QWidget* parent)
     for (;;) {
         if (unsavedParticipants().empty())
             return true;
-        const SaveOutcome outcome = saveDataFile();
+        const SaveOutcome outcome = saveWhileTheWindowsPaint(parent);
         if (outcome.Saved)
             return true;
         QString names;

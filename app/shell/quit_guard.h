@@ -3,7 +3,13 @@
 // an emergency copy. "Ablage → Eingabe abbrechen" gives up an entry only once the organiser says so.
 #pragma once
 
+#include "app/program/datafile_access.h"
+
 class QWidget;
+
+// saveDataFile for the user-interface thread: the save runs on a worker while the event loop goes
+// on (the windows paint), and a dialog tells after half a second that it waits.
+SaveOutcome saveWhileTheWindowsPaint(QWidget* parent);
 
 // In the middle of an entry a dialog says so and offers to quit anyway (the entry is lost) or to
 // stay. Then saves the participants entered here; when that fails, a dialog names them and the

@@ -10,12 +10,21 @@
 
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
 #include <filesystem>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+
+extern char** environ;
 #include <optional>
 
 namespace {
@@ -217,6 +226,49 @@ TEST(QuitGuard, AnEmergencyCopyThatCannotBeWrittenIsNotPromised)
     ASSERT_EQ(copies.size(), 1u);
     EXPECT_NE(copies[0].filename().string().find("Notfall"), std::string::npos);
     EXPECT_NE(programtest::readFile(copies[0].string()).find("Dora Eck"), std::string::npos);
+}
+
+// Beenden while another station holds the lock (flock(1) on the lock file): the save waits beside
+// the event loop, which goes on running, and a dialog says so.
+TEST(QuitGuard, ASaveWaitingForAnotherStationKeepsTheWindowsPainting)
+{
+    qtApplication();
+    programtest::TempFolder folder;
+    DataFilePath = folder.file("Kennenlernen-Daten.txt");
+    programtest::writeFile(DataFilePath, programtest::kFileHead);
+    openDataFile(DataFilePath);
+    ASSERT_TRUE(stationsShareTheFile());
+    bool isNew = false;
+    rememberParticipant("Dora Eck", std::string(61, '1'), isNew);
+
+    const std::string lock = folder.file(".Kennenlernen-Daten.txt.lock");
+    pid_t holder = -1;
+    char* argv[] = { const_cast<char*>("flock"), const_cast<char*>("--no-fork"), const_cast<char*>(lock.c_str()),
+                     const_cast<char*>("sleep"), const_cast<char*>("30"), nullptr };
+    ASSERT_EQ(::posix_spawn(&holder, "/usr/bin/flock", nullptr, nullptr, argv, environ), 0);
+    for (int i = 0; i < 200 && ::system(("flock -n '" + lock + "' true").c_str()) == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+
+    int ticks = 0;
+    bool dialogShown = false;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        ++ticks;
+        if (auto* progress = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget()); progress && progress->isVisible())
+            dialogShown = true;
+        // The other station is done after a second and a half.
+        if (ticks == 75) {
+            ::kill(holder, SIGKILL);
+            ::waitpid(holder, nullptr, 0);
+        }
+    });
+    tick.start(20);
+    EXPECT_TRUE(mayQuitFromMenu(nullptr));
+    tick.stop();
+    EXPECT_GE(ticks, 75); // the event loop ran all the time the save waited
+    EXPECT_TRUE(dialogShown);
+    EXPECT_TRUE(unsavedParticipants().empty());
+    EXPECT_NE(programtest::readFile(DataFilePath).find("Dora Eck"), std::string::npos);
 }
 
 } // namespace
