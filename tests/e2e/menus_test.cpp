@@ -25,6 +25,20 @@ bool eventually(const std::function<bool()>& condition)
     return condition();
 }
 
+// Starts the program and waits for its title screen; its window "Kennenlernen", 0 when it never shows.
+unsigned long titleScreenWindow(XvfbSession& session)
+{
+    if (!session.startApplication() || !session.waitForOutput("d_AppendDatabase:"))
+        return 0;
+    unsigned long window = 0;
+    eventually([&] {
+        const auto found = session.visibleWindows("^Kennenlernen$");
+        window = found.size() == 1 ? found.front() : 0;
+        return window != 0;
+    });
+    return window;
+}
+
 TEST(Menus, ShortcutsCloseBoxAndTheWindowMenu)
 {
     XvfbSession session;
@@ -109,14 +123,8 @@ TEST(Menus, AMenuClosedWithEscapeGivesTheKeyboardBackToTheWindow)
     if (!session.ok())
         GTEST_SKIP() << "no X server for end-to-end tests: " << session.error();
     ASSERT_TRUE(session.germanLayout()) << session.error();
-    ASSERT_TRUE(session.startApplication());
-    ASSERT_TRUE(session.waitForOutput("d_AppendDatabase:")) << session.output();
-    unsigned long screenWindow = 0;
-    ASSERT_TRUE(eventually([&] {
-        const auto found = session.visibleWindows("^Kennenlernen$");
-        screenWindow = found.size() == 1 ? found.front() : 0;
-        return screenWindow != 0;
-    }));
+    const unsigned long screenWindow = titleScreenWindow(session);
+    ASSERT_NE(screenWindow, 0u) << session.output();
     int x = 0, y = 0, width = 0, height = 0;
     ASSERT_TRUE(session.windowGeometry(screenWindow, x, y, width, height));
     // Keys go to the window under the pointer: there is no window manager to give focus.
@@ -153,7 +161,6 @@ TEST(Menus, AMenuClosedWithEscapeGivesTheKeyboardBackToTheWindow)
     EXPECT_EQ(session.output().find("EvaluateParticipants"), std::string::npos);
 }
 
-} // namespace
 
 TEST(Menus, KeyboardOnlyAltAOpensAblageAndItsItemsAnswerTheirLetterAndShortcut)
 {
@@ -161,14 +168,8 @@ TEST(Menus, KeyboardOnlyAltAOpensAblageAndItsItemsAnswerTheirLetterAndShortcut)
     if (!session.ok())
         GTEST_SKIP() << "no X server for end-to-end tests: " << session.error();
     ASSERT_TRUE(session.germanLayout()) << session.error();
-    ASSERT_TRUE(session.startApplication());
-    ASSERT_TRUE(session.waitForOutput("d_AppendDatabase:")) << session.output();
-    unsigned long screenWindow = 0;
-    ASSERT_TRUE(eventually([&] {
-        const auto found = session.visibleWindows("^Kennenlernen$");
-        screenWindow = found.size() == 1 ? found.front() : 0;
-        return screenWindow != 0;
-    }));
+    const unsigned long screenWindow = titleScreenWindow(session);
+    ASSERT_NE(screenWindow, 0u) << session.output();
     ASSERT_TRUE(session.focus(screenWindow));
     int x = 0, y = 0, width = 0, height = 0;
     ASSERT_TRUE(session.windowGeometry(screenWindow, x, y, width, height));
@@ -217,3 +218,5 @@ TEST(Menus, KeyboardOnlyAltAOpensAblageAndItsItemsAnswerTheirLetterAndShortcut)
     ASSERT_TRUE(session.key("Return"));
     EXPECT_TRUE(session.applicationRunning());
 }
+
+} // namespace
