@@ -4,6 +4,8 @@
 #include "app/program/pair_scores.h"
 #include "app/program/state.h"
 #include "platform/platform.h"
+#include "toolbox/events/events.h"
+#include "toolbox/input/keywait.h"
 #include "toolbox/runtime/strings.h"
 #include "toolbox/text/cursor.h"
 #include "toolbox/text/print.h"
@@ -119,86 +121,241 @@ std::string evaluationLine(const std::string& name, std::int64_t score, bool sta
     return line;
 }
 
-std::string evaluationText(const std::vector<Participant>& participants)
+namespace {
+
+// The characters writeScore writes for a score.
+std::size_t scoreWidth(std::int64_t score)
 {
-    const std::size_t count = participants.size();
-    std::vector<MatchProfile> profiles;
-    std::vector<PairProfile> pairs;
-    std::vector<PaddedName> names;
-    profiles.reserve(count);
-    pairs.reserve(count);
-    names.reserve(count);
-    std::size_t widestLine = 0;
-    for (const Participant& participant : participants) {
-        profiles.push_back(matchProfile(participant.Answers));
-        pairs.push_back(pair_scores::pairProfile(profiles.back()));
-        names.emplace_back(paddedName(participant.Name));
-        widestLine = std::max(widestLine, names.back().lineBound());
+    if (score >= 0 && score < 1000)
+        return 4;
+    std::uint64_t magnitude = score < 0 ? 0 - static_cast<std::uint64_t>(score) : static_cast<std::uint64_t>(score);
+    std::size_t digits = 0;
+    for (; magnitude != 0; magnitude /= 10)
+        ++digits;
+    digits = std::max<std::size_t>(digits, 1);
+    return std::max<std::size_t>(4, digits + (digits - 1) / 3 + (score < 0 ? 1 : 0));
+}
+
+std::string participantHead(const std::string& name)
+{
+    return "Auswertung für " + name + "\r" + std::string(55, '-') + "\r";
+}
+
+const std::string kTitleLines = kEvaluationTitle + "\r" + std::string(23, '=') + "\r\r";
+
+// The participants as the loop over every pair reads them: who is in a participant's list, with
+// which score and star. Both the size and the text walk it. It keeps the compact pair profile of
+// each and the whole MatchProfile only of those whose odd answers the compact one cannot hold, so
+// that the dry run for a damaged file of hundreds of thousands of records stays small.
+class PairWalk {
+public:
+    explicit PairWalk(const std::vector<Participant>& participants)
+        : m_participants(participants), m_listed(participants.size()), m_fullProfile(participants.size(), kNone)
+    {
+        m_pairs.reserve(participants.size());
+        m_names.reserve(participants.size());
+        for (std::size_t j = 0; j < participants.size(); ++j) {
+            MatchProfile profile = matchProfile(participants[j].Answers);
+            m_pairs.push_back(pair_scores::pairProfile(profile));
+            if (!m_pairs.back().Plain) {
+                m_fullProfile[j] = m_profiles.size();
+                m_profiles.push_back(std::move(profile));
+            }
+            m_names.emplace_back(paddedName(participants[j].Name));
+            m_widestLine = std::max(m_widestLine, m_names.back().lineBound());
+        }
     }
 
-    std::string text;
-    // Never grown: growing would copy it and hold both for a moment.
-    text.reserve(static_cast<std::size_t>(
-        std::min<std::uint64_t>(evaluationTextSize(participants), std::numeric_limits<std::size_t>::max())));
-    platform::adviseLargePages(text.data(), text.capacity());
-    text += kEvaluationTitle + "\r" + std::string(23, '=') + "\r\r";
-    const std::string hyphens(55, '-');
-    // The lines are written into a small buffer that stays in the cache and appended from there.
-    std::vector<char> buffer(std::max<std::size_t>(16384, widestLine));
-    char* const bufferEnd = buffer.data() + buffer.size();
-    std::vector<std::size_t> listed(count);
-    for (std::size_t i = 0; i < count; ++i) {
-        text += "Auswertung für ";
-        text += participants[i].Name;
-        text += '\r';
-        text += hyphens;
-        text += '\r';
+    std::size_t count() const { return m_names.size(); }
+    const PaddedName& name(std::size_t j) const { return m_names[j]; }
+    std::size_t widestLine() const { return m_widestLine; }
+
+    // visit(j, score, starred) for every participant in i's list, in record order.
+    template <typename Visit>
+    void forEachListed(std::size_t i, Visit&& visit)
+    {
         // Who is in i's list, gathered first without a branch on the outcome, which differs from
         // pair to pair and would be mispredicted half the time.
-        const PairProfile& pi = pairs[i];
+        const std::size_t count = m_names.size();
+        const PairProfile& pi = m_pairs[i];
+        const bool anyOdd = !m_profiles.empty();
+        auto profiles = [&](std::size_t j) -> std::pair<const MatchProfile&, const MatchProfile&> {
+            return { profileOf(i, m_row), profileOf(j, m_other) };
+        };
         std::size_t listedCount = 0;
         for (std::size_t j = 0; j < count; ++j) {
-            const bool excluded = pi.Plain && pairs[j].Plain ? pair_scores::plainExcluded(pi, pairs[j])
-                                                             : isExcluded(profiles[i], profiles[j]);
-            listed[listedCount] = j;
+            bool excluded;
+            if (!anyOdd || (pi.Plain && m_pairs[j].Plain)) {
+                excluded = pair_scores::plainExcluded(pi, m_pairs[j]);
+            } else {
+                const auto [a, b] = profiles(j);
+                excluded = isExcluded(a, b);
+            }
+            m_listed[listedCount] = j;
             listedCount += static_cast<std::size_t>(j != i && !excluded);
         }
-        char* out = buffer.data();
         for (std::size_t n = 0; n < listedCount; ++n) {
-            const std::size_t j = listed[n];
-            const PairProfile& pj = pairs[j];
-            const bool plain = pi.Plain && pj.Plain;
-            const std::int64_t score =
-                plain ? pair_scores::plainScore(pi, pj) : matchScore(profiles[i], profiles[j]).total();
-            const bool starred =
-                plain ? pair_scores::plainStarred(pi, pj) : isStarred(profiles[i], profiles[j]);
-            if (static_cast<std::size_t>(bufferEnd - out) < names[j].lineBound()) {
-                text.append(buffer.data(), out);
-                out = buffer.data();
+            const std::size_t j = m_listed[n];
+            const PairProfile& pj = m_pairs[j];
+            if (pi.Plain && pj.Plain) {
+                visit(j, pair_scores::plainScore(pi, pj), pair_scores::plainStarred(pi, pj));
+            } else {
+                const auto [a, b] = profiles(j);
+                visit(j, matchScore(a, b).total(), isStarred(a, b));
             }
-            out = writeScoreLine(out, names[j], score, starred);
         }
-        text.append(buffer.data(), out);
-        text += '\r';
     }
-    text += kClosing;
+
+private:
+    static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+
+    // A whole profile worked out for a participant that keeps only its compact one.
+    struct Worked {
+        std::size_t of { kNone };
+        MatchProfile profile;
+    };
+
+    // Participant j's whole profile: kept, or worked out into `worked` (once while j stays the same).
+    const MatchProfile& profileOf(std::size_t j, Worked& worked)
+    {
+        if (m_fullProfile[j] != kNone)
+            return m_profiles[m_fullProfile[j]];
+        if (worked.of != j) {
+            worked.profile = matchProfile(m_participants[j].Answers);
+            worked.of = j;
+        }
+        return worked.profile;
+    }
+
+    const std::vector<Participant>& m_participants;
+    std::vector<PairProfile> m_pairs;
+    std::vector<PaddedName> m_names;
+    std::vector<std::size_t> m_listed;
+    std::vector<std::size_t> m_fullProfile; // index into m_profiles, or kNone
+    std::vector<MatchProfile> m_profiles;
+    Worked m_row;
+    Worked m_other;
+    std::size_t m_widestLine { 0 };
+};
+
+// Gathers the text in a buffer that stays in the cache and hands it on in pieces of whole lines.
+class Chunks {
+public:
+    Chunks(const EvaluationSink& sink, std::size_t widestLine)
+        : m_sink(sink), m_buffer(std::max<std::size_t>(kSize, 2 * widestLine))
+    {
+    }
+    // Room for `bytes` more at the returned position.
+    char* room(std::size_t bytes)
+    {
+        if (m_buffer.size() - m_used < bytes)
+            flush();
+        return m_buffer.data() + m_used;
+    }
+    void wrote(char* end) { m_used = static_cast<std::size_t>(end - m_buffer.data()); }
+    void append(std::string_view text)
+    {
+        if (text.size() > m_buffer.size() - m_used)
+            flush();
+        if (text.size() > m_buffer.size()) {
+            pass(text);
+            return;
+        }
+        std::memcpy(room(text.size()), text.data(), text.size());
+        m_used += text.size();
+    }
+    bool flush()
+    {
+        if (m_used > 0)
+            pass(std::string_view(m_buffer.data(), m_used));
+        m_used = 0;
+        return m_ok;
+    }
+    bool ok() const { return m_ok; }
+
+private:
+    static constexpr std::size_t kSize = 1 << 16;
+    void pass(std::string_view text)
+    {
+        if (m_ok)
+            m_ok = m_sink(text);
+    }
+    const EvaluationSink& m_sink;
+    std::vector<char> m_buffer;
+    std::size_t m_used { 0 };
+    bool m_ok { true };
+};
+
+} // namespace
+
+bool writeEvaluation(const std::vector<Participant>& participants, const EvaluationSink& sink)
+{
+    PairWalk walk(participants);
+    Chunks out(sink, walk.widestLine());
+    out.append(kTitleLines);
+    for (std::size_t i = 0; i < walk.count() && out.ok(); ++i) {
+        out.append(participantHead(participants[i].Name));
+        walk.forEachListed(i, [&](std::size_t j, std::int64_t score, bool starred) {
+            const PaddedName& name = walk.name(j);
+            out.wrote(writeScoreLine(out.room(name.lineBound()), name, score, starred));
+        });
+        out.append("\r");
+    }
+    out.append(kClosing);
+    return out.flush();
+}
+
+std::string evaluationText(const std::vector<Participant>& participants, std::uint64_t size)
+{
+    std::string text;
+    // Never grown: growing would copy it and hold both for a moment.
+    text.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(
+        size != 0 ? size : evaluationTextBound(participants), std::numeric_limits<std::size_t>::max())));
+    platform::adviseLargePages(text.data(), text.capacity());
+    writeEvaluation(participants, [&text](std::string_view piece) {
+        text.append(piece);
+        return true;
+    });
     return text;
 }
 
-std::uint64_t evaluationTextSize(const std::vector<Participant>& participants)
+std::uint64_t evaluationTextBound(const std::vector<Participant>& participants)
 {
     constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
     auto add = [](std::uint64_t a, std::uint64_t b) { return b > kMax - a ? kMax : a + b; };
-    std::uint64_t heads = kEvaluationTitle.size() + 1 + 23 + 2 + kClosing.size();
+    std::uint64_t heads = kTitleLines.size() + kClosing.size();
     std::uint64_t lines = 0;
     for (const Participant& p : participants) {
-        heads = add(heads, std::string("Auswertung für ").size() + p.Name.size() + 1 + 55 + 1 + 1);
+        heads = add(heads, participantHead(p.Name).size() + 1);
         lines = add(lines, paddedName(p.Name).size() + kLineBeyondName);
     }
     // Every participant's list holds at most every other participant.
     const std::uint64_t others = participants.empty() ? 0 : participants.size() - 1;
     const std::uint64_t allLines = lines != 0 && others > kMax / lines ? kMax : lines * others;
     return add(heads, allLines);
+}
+
+std::uint64_t evaluationTextSize(const std::vector<Participant>& participants, std::uint64_t stopAbove)
+{
+    PairWalk walk(participants);
+    // Sizes of a line without its score; far below 2^64 however many participants there are.
+    std::vector<std::uint64_t> line(walk.count());
+    for (std::size_t j = 0; j < walk.count(); ++j)
+        line[j] = walk.name(j).size() + 9;
+    std::uint64_t size = kTitleLines.size() + kClosing.size();
+    for (std::size_t i = 0; i < walk.count(); ++i) {
+        size += participantHead(participants[i].Name).size() + 1;
+        walk.forEachListed(i, [&](std::size_t j, std::int64_t score, bool starred) {
+            size += line[j] + scoreWidth(score) + (starred ? 2 : 0);
+        });
+        if (size > stopAbove && i + 1 < walk.count()) {
+            // Enough to know it is too large: the rest is reckoned as the lists so far went.
+            const long double rows = static_cast<long double>(i + 1);
+            const long double all = static_cast<long double>(size) * static_cast<long double>(walk.count()) / rows;
+            return all >= 1.8e19L ? std::numeric_limits<std::uint64_t>::max() : static_cast<std::uint64_t>(all);
+        }
+    }
+    return size;
 }
 
 namespace {
@@ -208,9 +365,17 @@ namespace {
 // too large, it is refused with a message, the participants stay and the entry goes on.
 constexpr std::uint64_t kMaxEvaluationBytes = std::uint64_t { 512 } << 20;
 
-bool refuseOversizedEvaluation(std::uint8_t window, const std::vector<Participant>& participants)
+// The text's size, exact where it is needed to decide: where even the bound fits, the bound.
+std::uint64_t evaluationSizeFor(const std::vector<Participant>& participants)
 {
-    const std::uint64_t size = evaluationTextSize(participants);
+    const std::uint64_t bound = evaluationTextBound(participants);
+    return bound <= kMaxEvaluationBytes ? bound : evaluationTextSize(participants, kMaxEvaluationBytes);
+}
+
+// Says so and waits for a key when the text would be too large; the entry loop's next pass clears
+// the window, which would take the message away before anyone read it.
+bool refuseOversizedEvaluation(std::uint8_t window, const std::vector<Participant>& participants, std::uint64_t size)
+{
     if (size <= kMaxEvaluationBytes)
         return false;
     constexpr std::uint64_t kMegabyte = std::uint64_t { 1 } << 20;
@@ -221,6 +386,12 @@ bool refuseOversizedEvaluation(std::uint8_t window, const std::vector<Participan
     t_Cr(window);
     t_Print(window, "Sie bräuchte etwa " + t_FormatInteger(megabytes, ' ', 0, true)
                         + " MB. Alle Teilnehmer bleiben gespeichert.");
+    t_Cr(window);
+    t_Cr(window);
+    t_Print(window, "Bitte irgendeine Taste drücken ");
+    // Keys typed ahead must not take the message away unread.
+    KeyEventQueue.clear();
+    t_GetKey(window);
     return true;
 }
 
@@ -238,9 +409,10 @@ void EvaluateParticipants()
     std::vector<Participant> participants = currentParticipants();
     if (std::ssize(participants) > ParticipantCount)
         participants.resize(static_cast<std::size_t>(ParticipantCount));
-    if (refuseOversizedEvaluation(window, participants))
+    const std::uint64_t size = evaluationSizeFor(participants);
+    if (refuseOversizedEvaluation(window, participants, size))
         return;
-    std::string result = evaluationText(participants);
+    std::string result = evaluationText(participants, size);
     t_Print(window, result);
     // The clipboard keeps it, uncopied, with the line ends of the programs it is pasted into.
     platform::backend().setClipboardText(withLinuxLineEnds(std::move(result)));

@@ -4,6 +4,7 @@
 #include "app/program/state.h"
 #include "tests/program/program_window.h"
 #include "tests/support/three_participants.h"
+#include "toolbox/events/events.h"
 #include "toolbox/render/image.h"
 #include "toolbox/runtime/strings.h"
 #include "toolbox/text/cursor.h"
@@ -11,10 +12,16 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <limits>
 #include <map>
 #include <random>
+#include <thread>
 
 namespace {
 
@@ -197,6 +204,30 @@ std::string evaluatedDirectly(const std::vector<Participant>& participants)
     return expected;
 }
 
+// The text as one string, written in pieces and sized by the dry run are the same, and the same as
+// the rules worked out directly; the pieces are whole lines, the bound is never below the size.
+void expectSameTextEveryWay(const std::vector<Participant>& participants)
+{
+    const std::string text = evaluationText(participants);
+    EXPECT_EQ(text, evaluatedDirectly(participants));
+    EXPECT_EQ(evaluationTextSize(participants), text.size());
+    EXPECT_GE(evaluationTextBound(participants), text.size());
+    std::string pieces;
+    int count = 0;
+    EXPECT_TRUE(writeEvaluation(participants, [&](std::string_view piece) {
+        EXPECT_EQ(piece.back(), '\r');
+        pieces += piece;
+        ++count;
+        return true;
+    }));
+    EXPECT_EQ(pieces, text);
+    EXPECT_GT(count, 1);
+    // A sink that refuses stops the writing.
+    int calls = 0;
+    EXPECT_FALSE(writeEvaluation(participants, [&](std::string_view) { return ++calls < 2; }));
+    EXPECT_EQ(calls, 2);
+}
+
 // The result text must be the same to the byte, also for answers that are not digits (several
 // bytes, a long cluster, a large number) and for scores past four places.
 TEST(EvaluationText, SameAsTheRulesWorkedOutDirectlyForOddAnswers)
@@ -213,7 +244,7 @@ TEST(EvaluationText, SameAsTheRulesWorkedOutDirectlyForOddAnswers)
             a.replace(11, 3, "999"); // a much taller participant: scores past four places
         participants.push_back({ "Teilnehmer " + std::to_string(n) + (n % 5 == 0 ? " Müller" : ""), a });
     }
-    EXPECT_EQ(evaluationText(participants), evaluatedDirectly(participants));
+    expectSameTextEveryWay(participants);
 }
 
 // The same for answers as the questionnaire writes them, in numbers where the pairs' scores meet
@@ -243,7 +274,7 @@ TEST(EvaluationText, SameAsTheRulesWorkedOutDirectlyForManyValidAnswers)
         if (n % 29 == 0)
             participants.push_back({ "Zwilling von " + name, a });
     }
-    EXPECT_EQ(evaluationText(participants), evaluatedDirectly(participants));
+    expectSameTextEveryWay(participants);
 }
 
 TEST(Scoring, AgePointsAreTheTruncatedPowerAlsoNextToWholeNumbers)
@@ -304,41 +335,150 @@ TEST(Evaluation, FewerThanTwoParticipantsOnlySayWhy)
     }
 }
 
-TEST(Evaluation, OneTooLargeForMemorySaysSoAndTheEntryGoesOn)
+// Runs the evaluation on a thread of its own, as the program thread does, until it returns; a
+// refusal waits for a key, which `whenWaiting` may give once the refusal is on the screen.
+// Returns whether it waited.
+bool evaluateUntilDone(const std::function<void()>& whenWaiting)
 {
-    // A damaged data file with 470,000 records: the result would need terabytes.
+    std::atomic<bool> done { false };
+    std::thread evaluation([&] {
+        EvaluateParticipants();
+        done = true;
+    });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    bool told = false;
+    while (!done && std::chrono::steady_clock::now() < deadline) {
+        if (!told && windowLine(6) == "Bitte irgendeine Taste drücken") {
+            told = true;
+            whenWaiting();
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (!done) {
+        ADD_FAILURE() << "the evaluation never returned";
+        std::abort(); // the thread waits on
+    }
+    evaluation.join();
+    return told;
+}
+
+// A damaged data file with 470,000 records: the result would need terabytes. The refusal stays on
+// the screen until a key is pressed; nothing is lost and the entry goes on.
+TEST(Evaluation, OneTooLargeForMemorySaysSoUntilAKeyAndTheEntryGoesOn)
+{
     platform::RecordingBackend& backend = programtest::programWindow();
     backend.setClipboardText("vorher");
-    std::vector<Participant> many(470000, { three::kAnnaName, three::kAnnaAnswers });
+    std::vector<Participant> many(470000, { three::kCarlName, three::kCarlAnswers });
     many.back().Name = "Zoë Letzte";
     programtest::storeParticipants(many);
     ParticipantName = "Anna Berg";
     t_CursorHome(0);
     t_ClearEndOfWindow(0);
+    t_PostText("jx"); // typed ahead: they must not take the message away
 
-    EvaluateParticipants();
+    EXPECT_TRUE(evaluateUntilDone([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        EXPECT_EQ(windowLine(6), "Bitte irgendeine Taste drücken") << "gone before a key";
+        t_PostText(" ");
+    })) << "the refusal did not wait for a key";
     EXPECT_EQ(windowLine(3), "Die Auswertung für 470.000 Teilnehmer ist zu groß für den Speicher:");
-    EXPECT_EQ(windowLine(4), "Sie bräuchte etwa 15.168.005 MB. Alle Teilnehmer bleiben gespeichert.");
-    EXPECT_EQ(windowLine(5), "");
-    // Nothing is lost and the entry loop goes on.
+    // Every list holds the other 469,999 at 53 bytes a line: about 11,165,000 MB.
+    const std::string need = windowLine(4);
+    const std::string before = "Sie bräuchte etwa ";
+    const std::string after = " MB. Alle Teilnehmer bleiben gespeichert.";
+    ASSERT_EQ(need.rfind(before, 0), 0u) << need;
+    ASSERT_GT(need.size(), before.size() + after.size()) << need;
+    EXPECT_EQ(need.substr(need.size() - after.size()), after) << need;
+    std::string digits = need.substr(before.size(), need.size() - after.size() - before.size());
+    std::erase(digits, '.');
+    EXPECT_NEAR(std::stod(digits), 470000.0 * 469999 * 53 / 1048576, 470000.0 * 469999 * 53 / 1048576 / 200) << need;
     EXPECT_EQ(ParticipantName, "Anna Berg");
     EXPECT_EQ(backend.clipboardText(), "vorher");
     EXPECT_EQ(d_RecordsInTable(ParticipantTable), 470000);
     EXPECT_EQ(d_GetData(ParticipantTable, 470000, NameField), "Zoë Letzte");
 }
 
+// 729 participants with names of `length` bytes who all list each other (identical answers, score
+// 0, no star): the text's size worked out by hand.
+std::vector<Participant> nameLengthParticipants(std::size_t length, std::uint64_t& size)
+{
+    constexpr std::uint64_t kCount = 729;
+    std::vector<Participant> participants;
+    for (std::uint64_t n = 0; n < kCount; ++n) {
+        std::string name = "Gast " + std::to_string(n) + " ";
+        name.resize(length, 'x');
+        participants.push_back({ name, three::kCarlAnswers });
+    }
+    const std::uint64_t title = std::string("Kennenlernen Auswertung\r").size() + 23 + 2;
+    const std::uint64_t closing = std::string("Je kleiner die Punktzahl, umso besser die Übereinstimmung.\r"
+                                              "*: Es wird das andere Geschlecht bevorzugt.\r").size();
+    const std::uint64_t head = std::string("Auswertung für ").size() + length + 1 + 55 + 1 + 1;
+    const std::uint64_t line = length + 4 + std::string(" Punkte.\r").size();
+    size = title + closing + kCount * head + kCount * (kCount - 1) * line;
+    return participants;
+}
+
+constexpr std::uint64_t kHalfGigabyte = std::uint64_t { 512 } << 20;
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// Refused only above 512 MiB, the size known exactly: a text just under it is evaluated whole in the
+// window and the clipboard, one just over it is refused.
+TEST(Evaluation, JustUnderHalfAGigabyteIsEvaluatedJustOverIsRefused)
+{
+    if (kSanitized)
+        GTEST_SKIP() << "half a gigabyte of text under the sanitizers' shadow memory takes minutes";
+    platform::RecordingBackend& backend = programtest::programWindow();
+    std::uint64_t over = 0;
+    const std::vector<Participant> refused = nameLengthParticipants(998, over);
+    ASSERT_GT(over, kHalfGigabyte);
+    ASSERT_LT(over, kHalfGigabyte + (std::uint64_t { 1 } << 20));
+    EXPECT_EQ(evaluationTextSize(refused), over);
+    programtest::storeParticipants(refused);
+    backend.setClipboardText("vorher");
+    ParticipantName = "Anna Berg";
+    t_CursorHome(0);
+    t_ClearEndOfWindow(0);
+    EXPECT_TRUE(evaluateUntilDone([] { t_PostText(" "); }));
+    EXPECT_EQ(windowLine(3), "Die Auswertung für 729 Teilnehmer ist zu groß für den Speicher:");
+    EXPECT_EQ(windowLine(4), "Sie bräuchte etwa 513 MB. Alle Teilnehmer bleiben gespeichert.");
+    EXPECT_EQ(ParticipantName, "Anna Berg");
+    EXPECT_EQ(backend.clipboardText(), "vorher");
+
+    std::uint64_t under = 0;
+    const std::vector<Participant> evaluated = nameLengthParticipants(997, under);
+    ASSERT_LT(under, kHalfGigabyte);
+    ASSERT_GT(under, kHalfGigabyte - (std::uint64_t { 1 } << 20));
+    programtest::storeParticipants(evaluated);
+    t_CursorHome(0);
+    t_ClearEndOfWindow(0);
+    EXPECT_FALSE(evaluateUntilDone([] { t_PostText(" "); })) << "refused";
+    EXPECT_EQ(ParticipantName, "ende");
+    const std::string copied = backend.clipboardText();
+    EXPECT_EQ(copied.size(), under);
+    EXPECT_EQ(copied.substr(copied.size() - 44), "*: Es wird das andere Geschlecht bevorzugt.\n");
+}
+
 TEST(EvaluationText, SizeIsKnownBeforeTheTextIsBuilt)
 {
-    // The estimate is what the text needs, never less, so the check in front of it is sound.
+    // The dry run's size is the text's to the byte, the bound never less; a dry run told to stop
+    // past a size answers more than it.
     const std::vector<Participant> three = {
         { three::kAnnaName, three::kAnnaAnswers }, { three::kBerndName, three::kBerndAnswers },
         { "Ein sehr langer Name, länger als vierzig Zeichen insgesamt", three::kAnnaAnswers },
+        { three::kCarlName, three::kCarlAnswers },
     };
     for (std::size_t n = 2; n <= three.size(); ++n) {
         const std::vector<Participant> some(three.begin(), three.begin() + static_cast<std::ptrdiff_t>(n));
         const std::uint64_t size = evaluationTextSize(some);
-        EXPECT_GE(size, evaluationText(some).size()) << n;
-        EXPECT_LE(size, 2 * evaluationText(some).size()) << n;
+        EXPECT_EQ(size, evaluationText(some).size()) << n;
+        EXPECT_GE(evaluationTextBound(some), size) << n;
+        EXPECT_LE(evaluationTextBound(some), 2 * size) << n;
+        EXPECT_GT(evaluationTextSize(some, 100), 100u) << n;
     }
 }
 
