@@ -2,33 +2,99 @@
 
 #include <algorithm>
 
+namespace {
+
+// Participant i's list: the partners i accepts, by score ascending, ties in record order.
+std::vector<RankedPartner> rankedList(const std::vector<MatchProfile>& profiles, std::size_t i)
+{
+    std::vector<RankedPartner> list;
+    for (std::size_t j = 0; j < profiles.size(); ++j) {
+        if (j == i || isExcluded(profiles[i], profiles[j]))
+            continue;
+        list.push_back({ j, matchScore(profiles[i], profiles[j]).total(), 1, !isExcluded(profiles[j], profiles[i]),
+                         isStarred(profiles[i], profiles[j]) });
+    }
+    // Stable: equal scores keep record order.
+    std::stable_sort(list.begin(), list.end(),
+                     [](const RankedPartner& a, const RankedPartner& b) { return a.Score < b.Score; });
+    for (std::size_t k = 1; k < list.size(); ++k)
+        list[k].Rank = list[k].Score == list[k - 1].Score ? list[k - 1].Rank : static_cast<std::int64_t>(k) + 1;
+    return list;
+}
+
+std::vector<MatchProfile> profilesOf(const std::vector<Participant>& participants)
+{
+    std::vector<MatchProfile> profiles;
+    profiles.reserve(participants.size());
+    for (const Participant& participant : participants)
+        profiles.push_back(matchProfile(participant.Answers));
+    return profiles;
+}
+
+const std::string kCsvHead = "\xEF\xBB\xBF"
+                             "Teilnehmer;Rang;Partner;Punkte;Gegenseitig;Stern\r\n";
+
+// The rows of participant i's list.
+void appendCsvRows(std::string& csv, const std::vector<std::string>& fields, std::size_t i,
+                   const std::vector<RankedPartner>& list)
+{
+    for (const RankedPartner& partner : list) {
+        csv += fields[i];
+        csv += ';';
+        csv += std::to_string(partner.Rank);
+        csv += ';';
+        csv += fields[partner.Partner];
+        csv += ';';
+        csv += std::to_string(partner.Score);
+        csv += partner.Mutual ? ";ja;" : ";nein;";
+        if (partner.Starred)
+            csv += '*';
+        csv += "\r\n";
+    }
+}
+
+std::vector<std::string> csvFields(const std::vector<std::string>& names)
+{
+    std::vector<std::string> fields;
+    fields.reserve(names.size());
+    for (const std::string& name : names)
+        fields.push_back(csvField(name));
+    return fields;
+}
+
+} // namespace
+
 Ranking rankParticipants(const std::vector<Participant>& participants)
 {
     Ranking ranking;
-    std::vector<MatchProfile> profiles;
-    profiles.reserve(participants.size());
+    const std::vector<MatchProfile> profiles = profilesOf(participants);
     ranking.Names.reserve(participants.size());
-    for (const Participant& participant : participants) {
-        profiles.push_back(matchProfile(participant.Answers));
+    for (const Participant& participant : participants)
         ranking.Names.push_back(participant.Name);
-    }
-
     ranking.Lists.resize(participants.size());
-    for (std::size_t i = 0; i < participants.size(); ++i) {
-        std::vector<RankedPartner>& list = ranking.Lists[i];
-        for (std::size_t j = 0; j < participants.size(); ++j) {
-            if (j == i || isExcluded(profiles[i], profiles[j]))
-                continue;
-            list.push_back({ j, matchScore(profiles[i], profiles[j]).total(), 1, !isExcluded(profiles[j], profiles[i]),
-                             isStarred(profiles[i], profiles[j]) });
-        }
-        // Stable: equal scores keep record order.
-        std::stable_sort(list.begin(), list.end(),
-                         [](const RankedPartner& a, const RankedPartner& b) { return a.Score < b.Score; });
-        for (std::size_t k = 1; k < list.size(); ++k)
-            list[k].Rank = list[k].Score == list[k - 1].Score ? list[k - 1].Rank : static_cast<std::int64_t>(k) + 1;
-    }
+    for (std::size_t i = 0; i < participants.size(); ++i)
+        ranking.Lists[i] = rankedList(profiles, i);
     return ranking;
+}
+
+bool writeRankingCsv(const std::vector<Participant>& participants, const EvaluationSink& sink)
+{
+    const std::vector<MatchProfile> profiles = profilesOf(participants);
+    std::vector<std::string> names;
+    names.reserve(participants.size());
+    for (const Participant& participant : participants)
+        names.push_back(participant.Name);
+    const std::vector<std::string> fields = csvFields(names);
+    if (!sink(kCsvHead))
+        return false;
+    std::string rows;
+    for (std::size_t i = 0; i < participants.size(); ++i) {
+        rows.clear();
+        appendCsvRows(rows, fields, i, rankedList(profiles, i));
+        if (!rows.empty() && !sink(rows))
+            return false;
+    }
+    return true;
 }
 
 std::vector<RankedPartner> recommendations(const std::vector<RankedPartner>& list, std::size_t count)
@@ -60,25 +126,9 @@ std::string csvField(const std::string& value)
 
 std::string rankingCsv(const Ranking& ranking)
 {
-    std::string csv = "\xEF\xBB\xBF"
-                      "Teilnehmer;Rang;Partner;Punkte;Gegenseitig;Stern\r\n";
-    std::vector<std::string> fields;
-    fields.reserve(ranking.Names.size());
-    for (const std::string& name : ranking.Names)
-        fields.push_back(csvField(name));
+    std::string csv = kCsvHead;
+    const std::vector<std::string> fields = csvFields(ranking.Names);
     for (std::size_t i = 0; i < ranking.Lists.size(); ++i)
-        for (const RankedPartner& partner : ranking.Lists[i]) {
-            csv += fields[i];
-            csv += ';';
-            csv += std::to_string(partner.Rank);
-            csv += ';';
-            csv += fields[partner.Partner];
-            csv += ';';
-            csv += std::to_string(partner.Score);
-            csv += partner.Mutual ? ";ja;" : ";nein;";
-            if (partner.Starred)
-                csv += '*';
-            csv += "\r\n";
-        }
+        appendCsvRows(csv, fields, i, ranking.Lists[i]);
     return csv;
 }

@@ -3,6 +3,7 @@
 // never answers.
 #pragma once
 
+#include "app/program/evaluation.h"
 #include "app/program/matching.h"
 
 #include <cstddef>
@@ -36,6 +37,10 @@ std::vector<RankedPartner> recommendations(const std::vector<RankedPartner>& lis
 // Header Teilnehmer;Rang;Partner;Punkte;Gegenseitig;Stern and one row per listed pair: UTF-8 with a
 // byte-order mark, semicolons, CR LF line ends, quoted as RFC 4180 wants.
 std::string rankingCsv(const Ranking& ranking);
+
+// The same table for these participants, written piece by piece as each participant's list is
+// ranked; false when the sink stopped it.
+bool writeRankingCsv(const std::vector<Participant>& participants, const EvaluationSink& sink);
 
 // One CSV field: quoted when it holds a semicolon, a quote or a line end. A leading =, +, -, @ or
 // tab would make a spreadsheet run the name as a formula, so such a field starts with an apostrophe.

@@ -17,7 +17,9 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -95,21 +97,28 @@ int runEvaluateCommand(const CommandLine& options)
                             + writeFailureReason(written));
         }
         bytes = matchCardsPdf(cards).toStdString();
-    } else {
-        bytes = exportBytes(participants, *format);
     }
 
+    // The text and the table are written as they are made: for thousands of participants they are
+    // gigabytes, which the disk may hold and the memory need not. The cards come whole.
+    const auto content = [&](const std::function<int(std::string_view)>& put) {
+        return *format == ExportFormat::Pdf ? put(bytes) : streamExport(participants, *format, put);
+    };
     if (options.Output) {
-        if (const WriteOutcome written = writeFile(*options.Output, bytes, WriteMode::Private); written.Error != 0)
+        if (const WriteOutcome written = writeFile(*options.Output, FileContent(content), WriteMode::Private);
+            written.Error != 0)
             return fail("Die Ausgabedatei kann nicht geschrieben werden: " + *options.Output + "\nGrund: "
                         + writeFailureReason(written));
         return 0;
     }
     // A terminal gets names with control characters in a visible, harmless form; a pipe or a file
     // the bytes as stored.
-    if (::isatty(STDOUT_FILENO))
-        bytes = terminalSafe(bytes);
-    if (const int writeError = writeAllBytes(STDOUT_FILENO, bytes))
+    const bool terminal = ::isatty(STDOUT_FILENO);
+    if (const int writeError = content([terminal](std::string_view piece) {
+            if (terminal)
+                return writeAllBytes(STDOUT_FILENO, terminalSafe(piece));
+            return writeAllBytes(STDOUT_FILENO, piece);
+        }))
         return fail("Die Standardausgabe kann nicht geschrieben werden: " + saveErrorReason(writeError));
     return 0;
 }

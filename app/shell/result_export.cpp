@@ -166,13 +166,55 @@ std::optional<ExportFormat> exportFormatNamed(const std::string& name)
     return std::nullopt;
 }
 
+namespace {
+
+// withLinuxLineEnds for a text that comes in pieces: a CR LF split between two pieces is one line end.
+class LinuxLineEnds {
+public:
+    std::string operator()(std::string_view piece)
+    {
+        std::string text(piece);
+        if (m_afterCr && !text.empty() && text.front() == '\n')
+            text.erase(0, 1);
+        m_afterCr = !piece.empty() && piece.back() == '\r';
+        return withLinuxLineEnds(std::move(text));
+    }
+
+private:
+    bool m_afterCr { false };
+};
+
+} // namespace
+
+int streamExport(const std::vector<Participant>& participants, ExportFormat format,
+                 const std::function<int(std::string_view)>& put)
+{
+    int error = 0;
+    auto pass = [&](std::string_view piece) {
+        error = put(piece);
+        return error == 0;
+    };
+    if (format == ExportFormat::Text) {
+        LinuxLineEnds lineEnds;
+        writeEvaluation(participants, [&](std::string_view piece) { return pass(lineEnds(piece)); });
+    } else if (format == ExportFormat::Csv) {
+        writeRankingCsv(participants, pass);
+    }
+    return error;
+}
+
 std::string exportBytes(const std::vector<Participant>& participants, ExportFormat format, const CardEvent& event)
 {
     switch (format) {
     case ExportFormat::Text:
-        return withLinuxLineEnds(evaluationText(participants));
-    case ExportFormat::Csv:
-        return rankingCsv(rankParticipants(participants));
+    case ExportFormat::Csv: {
+        std::string bytes;
+        streamExport(participants, format, [&bytes](std::string_view piece) {
+            bytes += piece;
+            return 0;
+        });
+        return bytes;
+    }
     case ExportFormat::Pdf: {
         const MatchEvening evening(participants);
         return matchCardsPdf(CardSet::all(evening, event, false)).toStdString();
@@ -240,7 +282,13 @@ void exportEvaluationWithDialog(QWidget* parent)
         return;
     const WaitCursor wait;
     if (format == ExportFormat::Csv) {
-        writeExport(parent, title, path, rankingCsv(rankParticipants(*participants)));
+        // Written as it is ranked, one participant's rows at a time.
+        const FileContent content = [&](const auto& put) { return streamExport(*participants, format, put); };
+        const int error = writeFile(path.toStdString(), content, WriteMode::Private).Error;
+        if (error != 0)
+            QMessageBox::warning(parent, title,
+                                 QStringLiteral("Die Auswertung konnte nicht gespeichert werden.\n\nDatei: %1\nGrund: %2")
+                                     .arg(path, QString::fromStdString(saveErrorReason(error))));
         return;
     }
     const MatchEvening evening(*participants);

@@ -5,8 +5,10 @@
 #include "app/program/matching.h"
 #include "app/shell/match_cards.h"
 
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class QPrinter;
@@ -21,6 +23,12 @@ std::optional<ExportFormat> exportFormatNamed(const std::string& name);
 // PDF cards under the event (which need a QGuiApplication). For two or more participants.
 std::string exportBytes(const std::vector<Participant>& participants, ExportFormat format,
                         const CardEvent& event = {});
+
+// The evaluation text (LF line ends) or the CSV table handed to `put` piece by piece as it is made,
+// so that its size is the disk's business and not the memory's. For two or more participants.
+// 0, or the first errno code of `put`.
+int streamExport(const std::vector<Participant>& participants, ExportFormat format,
+                 const std::function<int(std::string_view)>& put);
 
 extern const char* const kTooFewParticipants;
 

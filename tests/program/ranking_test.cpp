@@ -211,6 +211,14 @@ TEST(Ranking, HoldsExactlyTheEvaluationsPairsScoresAndStars)
     }
     rebuilt += "Je kleiner die Punktzahl, umso besser die Übereinstimmung.\r*: Es wird das andere Geschlecht bevorzugt.\r";
     EXPECT_EQ(rebuilt, evaluationText(participants));
+
+    // The CSV written row by row is the table.
+    std::string written;
+    EXPECT_TRUE(writeRankingCsv(participants, [&](std::string_view piece) {
+        written += piece;
+        return true;
+    }));
+    EXPECT_EQ(written, rankingCsv(ranking));
 }
 
 TEST(RankingCsv, HeaderRowsLineEndsAndByteOrderMark)

@@ -8,7 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <fcntl.h>
@@ -25,17 +29,25 @@ struct Outcome {
     std::string err;
 };
 
-// Runs the bundle's executable with only PATH, HOME and the locale: no DISPLAY, no WAYLAND_DISPLAY,
-// no Qt platform chosen.
-Outcome runProgram(const std::vector<std::string>& arguments, const programtest::TempFolder& folder,
-                   const std::string& program = std::string(KL_BUNDLE_DIR) + "/kennenlernen")
+// The executable's command line as execve takes it; the strings stay in `all`.
+std::vector<char*> argvOf(std::vector<std::string>& all, const std::string& program, const std::vector<std::string>& arguments)
 {
-    std::vector<std::string> all { program };
+    all = { program };
     all.insert(all.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
     for (std::string& a : all)
         argv.push_back(a.data());
     argv.push_back(nullptr);
+    return argv;
+}
+
+// Runs the bundle's executable with only PATH, HOME and the locale: no DISPLAY, no WAYLAND_DISPLAY,
+// no Qt platform chosen.
+Outcome runProgram(const std::vector<std::string>& arguments, const programtest::TempFolder& folder,
+                   const std::string& program = std::string(KL_BUNDLE_DIR) + "/kennenlernen")
+{
+    std::vector<std::string> all;
+    std::vector<char*> argv = argvOf(all, program, arguments);
     std::vector<std::string> environment { "PATH=/usr/bin:/bin", "HOME=" + folder.path.string(), "LC_ALL=C.UTF-8" };
     std::vector<char*> envp;
     for (std::string& e : environment)
@@ -266,6 +278,77 @@ TEST_F(EvaluateCommand, AnInstalledCopyReadsTheUsersDataFile)
     const Outcome own = runProgram({ "--evaluate" }, folder, program);
     EXPECT_EQ(own.status, 1);
     EXPECT_NE(own.err.find("Es müssen mindestens 2 Teilnehmer vorhanden sein"), std::string::npos) << own.err;
+}
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// Runs the executable with at most `dataLimit` bytes of data memory (RLIMIT_DATA: heap and private
+// mappings); its status, or 128 + the signal that ended it.
+int runWithDataLimit(const std::vector<std::string>& arguments, rlim_t dataLimit, const programtest::TempFolder& folder)
+{
+    const std::string program = std::string(KL_BUNDLE_DIR) + "/kennenlernen";
+    std::vector<std::string> all;
+    std::vector<char*> argv = argvOf(all, program, arguments);
+    const std::string home = "HOME=" + folder.path.string();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const rlimit limit { dataLimit, dataLimit };
+        ::setrlimit(RLIMIT_DATA, &limit);
+        const int quiet = ::open("/dev/null", O_WRONLY);
+        ::dup2(quiet, 1);
+        ::dup2(quiet, 2);
+        char* envp[] = { const_cast<char*>("PATH=/usr/bin:/bin"), const_cast<char*>(home.c_str()),
+                         const_cast<char*>("LC_ALL=C.UTF-8"), nullptr };
+        ::execve(program.c_str(), argv.data(), envp);
+        ::_exit(127);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// The command line has no size limit but the disk: 729 participants with names of 998 bytes make
+// 512.4 MiB of text, more than the window takes, written in pieces with 256 MiB of data memory.
+TEST_F(EvaluateCommand, AnEvaluationLargerThanTheMemoryAllowsIsWrittenAsItIsMade)
+{
+    std::string file = programtest::kFileHead;
+    constexpr std::uint64_t kCount = 729;
+    constexpr std::uint64_t kName = 998;
+    for (std::uint64_t n = 0; n < kCount; ++n) {
+        std::string name = "Gast " + std::to_string(n) + " ";
+        name.resize(kName, 'x');
+        file += programtest::record(static_cast<int>(n + 1), name, three::kCarlAnswers);
+    }
+    programtest::writeFile(data, file);
+    // Everyone lists everyone else with a score of 0, without a star (worked out by hand).
+    const std::uint64_t size = std::string("Kennenlernen Auswertung\n").size() + 23 + 2
+        + std::string("Je kleiner die Punktzahl, umso besser die Übereinstimmung.\n"
+                      "*: Es wird das andere Geschlecht bevorzugt.\n").size()
+        + kCount * (std::string("Auswertung für ").size() + kName + 1 + 55 + 1 + 1)
+        + kCount * (kCount - 1) * (kName + 4 + std::string(" Punkte.\n").size());
+    ASSERT_GT(size, std::uint64_t { 512 } << 20);
+
+    const std::string output = folder.file("Auswertung.txt");
+    const rlim_t limit = kSanitized ? RLIM_INFINITY : rlim_t { 256 } << 20; // the sanitizers' shadow is data too
+    ASSERT_EQ(runWithDataLimit({ "--data", data, "--evaluate", "--output", output }, limit, folder), 0);
+    EXPECT_EQ(std::filesystem::file_size(output), size);
+    std::ifstream in(output, std::ios::binary);
+    std::string head(24, '\0');
+    in.read(head.data(), 24);
+    EXPECT_EQ(head, "Kennenlernen Auswertung\n");
+    in.seekg(-44, std::ios::end);
+    std::string tail(44, '\0');
+    in.read(tail.data(), 44);
+    EXPECT_EQ(tail, "*: Es wird das andere Geschlecht bevorzugt.\n");
+    in.close();
+    std::filesystem::remove(output);
+
+    // To standard output (here /dev/null) as well.
+    EXPECT_EQ(runWithDataLimit({ "--data", data, "--evaluate" }, limit, folder), 0);
 }
 
 } // namespace

@@ -166,7 +166,10 @@ TEST_F(WindowsTest, VisibilityOfGraphicAndAuxiliaryWindows)
         t_WindowFront(0);
         EXPECT_TRUE(entry(0).Visible);
         ASSERT_TRUE(m_ui->window(0).visible) << i;
-        EXPECT_EQ(m_ui->window(0).fronted, fronted + 2) << i; // shown in front, then ordered to it
+        EXPECT_GE(m_ui->window(0).fronted, fronted + 1) << i; // shown in front
+        // The key window follows without waiting; a waiting call comes after it.
+        t_MainWait([] {});
+        EXPECT_EQ(m_ui->window(0).fronted, fronted + 2) << i;
         EXPECT_EQ(count(m_ui->log(), "makeKeyWindow 0"), i + 1);
         t_WindowVisible(0, false);
     }

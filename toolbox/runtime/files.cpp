@@ -261,7 +261,16 @@ const char* directReason(const struct stat& info, WriteMode mode)
 // Into the file itself: written from the start, cut to the new length, flushed. No O_CREAT, so a
 // protected sticky folder lets us open another user's file, and no O_TRUNC, so a failure half way
 // leaves the old text's tail rather than nothing.
-int writeInPlace(const Place& place, std::string_view text, bool regular, WriteMode mode)
+// Writes the content's pieces to the descriptor as they come; `written` counts the bytes.
+int writeContent(int fd, const FileContent& content, std::uint64_t& written)
+{
+    return content([fd, &written](std::string_view piece) {
+        written += piece.size();
+        return writeAllBytes(fd, piece);
+    });
+}
+
+int writeInPlace(const Place& place, const FileContent& content, bool regular, WriteMode mode)
 {
     // Non-blocking open: a pipe without a reader is refused instead of hanging the program. An
     // export named on the command line may be a pipe whose reader comes later, so it waits for it.
@@ -276,8 +285,9 @@ int writeInPlace(const Place& place, std::string_view text, bool regular, WriteM
         ::close(fd);
         return EAGAIN;
     }
-    int code = writeAllBytes(fd, text);
-    if (code == 0 && regular && ::ftruncate(fd, static_cast<off_t>(text.size())) != 0)
+    std::uint64_t written = 0;
+    int code = writeContent(fd, content, written);
+    if (code == 0 && regular && ::ftruncate(fd, static_cast<off_t>(written)) != 0)
         code = errno;
     // A device may have nothing to flush (EINVAL); a regular file must be on the disk.
     else if (code == 0 && ::fsync(fd) != 0 && (regular || (errno != EINVAL && errno != EROFS && errno != ENOTSUP)))
@@ -291,7 +301,7 @@ enum class ReplaceResult { Done, Failed, FolderRefuses, RenameRefused };
 
 // Temporary file 0600 beside the target, flushed, given the final owner and mode just before the
 // rename, so a kill at any moment leaves the old file whole and no readable copy lying about.
-ReplaceResult replaceAtomically(const std::string& target, std::string_view text, const struct stat* existing,
+ReplaceResult replaceAtomically(const std::string& target, const FileContent& content, const struct stat* existing,
                                 int& code)
 {
     std::string temporary = temporaryPrefix(target) + std::string(kTemporaryTail, 'X');
@@ -307,7 +317,8 @@ ReplaceResult replaceAtomically(const std::string& target, std::string_view text
         code = error;
         return ReplaceResult::Failed;
     };
-    if (const int error = writeAllBytes(fd, text))
+    std::uint64_t written = 0;
+    if (const int error = writeContent(fd, content, written))
         return fail(error);
     if (::fsync(fd) != 0)
         return fail(errno);
@@ -369,6 +380,11 @@ int writeAllBytes(int fd, std::string_view bytes)
 
 WriteOutcome writeFile(const std::string& path, std::string_view text, WriteMode mode)
 {
+    return writeFile(path, FileContent([text](const auto& put) { return put(text); }), mode);
+}
+
+WriteOutcome writeFile(const std::string& path, const FileContent& content, WriteMode mode)
+{
     WriteOutcome outcome;
     // A private file's caller tells the user itself what went wrong.
     const bool logged = mode == WriteMode::Keep;
@@ -410,7 +426,7 @@ WriteOutcome writeFile(const std::string& path, std::string_view text, WriteMode
         int code = 0;
         // A private file gets the temporary file's 0600 and owner, not the old file's.
         const struct stat* kept = exists && mode == WriteMode::Keep ? &info : nullptr;
-        switch (replaceAtomically(target, text, kept, code)) {
+        switch (replaceAtomically(target, content, kept, code)) {
         case ReplaceResult::Done:
             return outcome; // the ordinary way: nothing to report
         case ReplaceResult::Failed:
@@ -426,7 +442,7 @@ WriteOutcome writeFile(const std::string& path, std::string_view text, WriteMode
         }
     }
     outcome.Way = WriteWay::Direct;
-    if (const int code = writeInPlace(place, text, S_ISREG(info.st_mode), mode))
+    if (const int code = writeInPlace(place, content, S_ISREG(info.st_mode), mode))
         return failed(code);
     if (logged)
         t_Log("setstringtofile", std::string("Written directly (") + reason + ") " + target);

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <sys/types.h>
@@ -85,6 +86,14 @@ enum class WriteMode {
 // file of someone else is not written (FileRefusal); a FIFO or socket is refused (Private waits for a
 // FIFO's reader).
 WriteOutcome writeFile(const std::string& path, std::string_view text, WriteMode mode);
+
+// Content made while it is written: hands each piece to `put` in order and returns 0, or the first
+// errno code `put` returned, or one of its own.
+using FileContent = std::function<int(const std::function<int(std::string_view)>& put)>;
+
+// writeFile for content made piece by piece, the same ways: the memory it takes is the pieces'.
+// A failure of the content leaves the old file as a failed write does.
+WriteOutcome writeFile(const std::string& path, const FileContent& content, WriteMode mode);
 
 // writeFile(path, text, WriteMode::Keep).
 WriteOutcome writeTextFile(const std::string& path, const std::string& text);

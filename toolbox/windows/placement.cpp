@@ -149,11 +149,18 @@ void t_WindowFront(std::uint8_t n)
 {
     if (t_WindowObject("t_WindowFront", n) == kAbsent)
         return;
+    // Shown (and raised) when this returns. Making it the key window is handed over without
+    // waiting: waited for, the activation came after the window's first exposure and painted the
+    // whole screen a second time.
     t_WindowVisible(n, true);
-    t_MainWait([n] {
+    const auto keyWindow = [n] {
         ui().makeKeyWindow(n);
         ui().windowToFront(n);
-    });
+    };
+    if (ui().onUiThread())
+        keyWindow();
+    else
+        t_MainAsync(keyWindow);
 }
 
 void t_WindowVisible(std::uint8_t n, bool visible)
