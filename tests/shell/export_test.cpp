@@ -151,8 +151,9 @@ std::string expectedCard(const std::vector<Participant>& participants, const Ran
             card += chosen[k].Mutual ? " Beruht auf Gegenseitigkeit:"
                                      : " Passt zu Ihren Wünschen, aber nicht ganz umgekehrt:";
         const std::size_t j = chosen[k].Partner;
-        card += " " + std::to_string(k + 1) + ". " + participants[j].Name + " " + expectedGrade(ranking, chosen[k].Score)
-            + " " + expectedReasons(participants[i].Answers, participants[j].Answers);
+        card.append(" ").append(std::to_string(k + 1)).append(". ").append(participants[j].Name).append(" ")
+            .append(expectedGrade(ranking, chosen[k].Score)).append(" ")
+            .append(expectedReasons(participants[i].Answers, participants[j].Answers));
     }
     if (!mixed) {
         const bool one = chosen.size() == 1;
