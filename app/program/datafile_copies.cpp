@@ -1,6 +1,7 @@
 #include "app/program/datafile_copies.h"
 
 #include "app/program/datafile_place.h"
+#include "app/program/event_files.h"
 #include "app/program/state.h"
 #include "toolbox/runtime/files.h"
 #include "toolbox/runtime/log.h"
@@ -88,6 +89,7 @@ std::string keepCopy(const std::string& path, const Bytes& bytes)
             continue;
         if (std::string copy = writeDatedCopy(folder, path, "Kopie", bytes); !copy.empty()) {
             t_Log("keepCopy", "File not fully understood, kept as " + copy);
+            recordEventFile(path, copy);
             return copy;
         }
     }
@@ -98,5 +100,9 @@ std::string keepCopy(const std::string& path, const Bytes& bytes)
 std::string writeEmergencyFile(const Bytes& bytes, const std::string& folder)
 {
     const std::string into = folder.empty() ? userDataFolder() : folder;
-    return into.empty() ? std::string() : writeDatedCopy(into, DataFileName, "Notfall", bytes);
+    const std::string copy = into.empty() ? std::string() : writeDatedCopy(into, DataFileName, "Notfall", bytes);
+    // Named after the program's data file, not this event's: the event's list says whose it is.
+    if (!copy.empty())
+        recordEventFile(DataFilePath, copy);
+    return copy;
 }

@@ -2,6 +2,7 @@
 
 #include "app/program/datafile_place.h"
 #include "app/shell/evaluate_command.h"
+#include "app/shell/event_commands.h"
 #include "platform/platform.h"
 
 #include <QCommandLineParser>
@@ -55,6 +56,15 @@ const std::vector<OptionSpec>& optionTable()
           { RunMode::Evaluate } },
         { { "overview" }, "DATEI", "mit --format pdf: die Übersicht für die Veranstalter in DATEI", {},
           { RunMode::Evaluate } },
+        { { "list" }, nullptr, "ohne Fenster die gespeicherten Namen zeigen, einen je Zeile; die Anzahl\nauf der Standardfehlerausgabe",
+          RunMode::List, {} },
+        { { "remove" }, "NAME", "ohne Fenster den Teilnehmer NAME entfernen (Groß- und Kleinschreibung\negal), auch während Stationen laufen",
+          RunMode::Remove, {} },
+        { { "erase" }, nullptr,
+          "die Veranstaltung abschließen: die Datendatei, ihre Kopien, Sperr- und\nAnwesenheitsdateien und die Exporte "
+          "löschen; fragt vorher (J/N)",
+          RunMode::Erase, {} },
+        { { "yes" }, nullptr, "mit --erase: ohne Rückfrage löschen", {}, { RunMode::Erase } },
         { { "h", "help" }, nullptr, "diese Hilfe zeigen und beenden", RunMode::Help, {} },
         { { "v", "version" }, nullptr, "die Versionsnummer zeigen und beenden", RunMode::Version, {} },
         // Qt's own options, taken out by the QApplication.
@@ -97,8 +107,13 @@ void fill(CommandLine& line, const QCommandLineParser& parser)
     const auto value = [&](const char* name) { return parser.value(QString::fromLatin1(name)).toStdString(); };
     if (parser.isSet(QStringLiteral("data")))
         line.Data = value("data");
+    else if (!parser.positionalArguments().isEmpty())
+        line.Data = parser.positionalArguments().front().toStdString();
     else
         line.Data = dataFileFromScript();
+    if (parser.isSet(QStringLiteral("remove")))
+        line.RemoveName = value("remove");
+    line.Yes = parser.isSet(QStringLiteral("yes"));
     if (parser.isSet(QStringLiteral("format")))
         line.Format = value("format");
     if (parser.isSet(QStringLiteral("output")))
@@ -202,9 +217,10 @@ ParsedCommandLine parseCommandLine(const QStringList& arguments)
     }
     if (!parsed)
         return { std::nullopt, germanParseError(parser) };
-    if (!parser.positionalArguments().isEmpty())
-        return { std::nullopt,
-                 std::string("Unerwartetes Argument: ").append(parser.positionalArguments().front().toStdString()) };
+    // One file may be named without --data, as the desktop entry passes it.
+    const QStringList positional = parser.positionalArguments();
+    if (positional.size() > 1 || (positional.size() == 1 && parser.isSet(QStringLiteral("data"))))
+        return { std::nullopt, std::string("Unerwartetes Argument: ").append(positional.back().toStdString()) };
 
     std::vector<const OptionSpec*> modes;
     for (const OptionSpec& spec : optionTable())
@@ -253,7 +269,7 @@ ParsedCommandLine parseCommandLine(int argc, char** argv)
 
 std::string helpText(const std::string& defaultDataFile)
 {
-    std::string text = "Aufruf: kennenlernen [OPTION …]\n"
+    std::string text = "Aufruf: kennenlernen [OPTION …] [DATEI]\n"
                        "\n"
                        "Das Kennenlernen: ein Fragebogen für ein Partnertreffen. Die Teilnehmer geben nacheinander\n"
                        "ihre Antworten ein; die Auswertung vergleicht jeden mit jedem.\n"
@@ -365,6 +381,12 @@ std::optional<int> runWithoutWindow(const ParsedCommandLine& parsed)
         return 0;
     case RunMode::Evaluate:
         return runEvaluateCommand(line);
+    case RunMode::List:
+        return runListCommand(line);
+    case RunMode::Remove:
+        return runRemoveCommand(line);
+    case RunMode::Erase:
+        return runEraseCommand(line);
     case RunMode::Window:
         break;
     }

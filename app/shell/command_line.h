@@ -17,11 +17,14 @@ enum class RunMode {
     Help,
     Version,
     Evaluate,
+    List,
+    Remove,
+    Erase,
 };
 
 struct CommandLine {
     RunMode Mode { RunMode::Window };
-    // --data FILE; otherwise $KENNENLERNEN_DATA when set (scripts/run.sh sets it), else the default place.
+    // --data FILE, or the one FILE argument (the desktop entry's %f); otherwise $KENNENLERNEN_DATA when set (scripts/run.sh sets it), else the default place.
     std::optional<std::string> Data;
     // --evaluate: --format (text, csv or pdf) and --output FILE.
     std::string Format { "text" };
@@ -32,6 +35,10 @@ struct CommandLine {
     std::optional<std::string> EventName;
     std::optional<std::string> EventDate;
     std::optional<std::string> Overview;
+    // --remove NAME.
+    std::string RemoveName;
+    // --erase --yes: no question before deleting.
+    bool Yes { false };
     // A Qt option naming the platform (-platform NAME): Qt then picks the display itself.
     bool PlatformNamed { false };
     // The program's own name (argv[0]), for Qt when a mode needs a GUI application.

@@ -5,6 +5,7 @@
 #include "app/program/datafile_place.h"
 #include "app/program/entry.h"
 #include "app/program/event_details.h"
+#include "app/program/event_files.h"
 #include "app/program/program.h"
 #include "app/program/state.h"
 #include "app/program/terminal_text.h"
@@ -109,6 +110,8 @@ int runEvaluateCommand(const CommandLine& options)
             written.Error != 0)
             return fail("Die Ausgabedatei kann nicht geschrieben werden: " + *options.Output + "\nGrund: "
                         + writeFailureReason(written));
+        // An export of the event: erasing the event deletes it too.
+        recordEventFile(DataFilePath, *options.Output);
         return 0;
     }
     // A terminal gets names with control characters in a visible, harmless form; a pipe or a file

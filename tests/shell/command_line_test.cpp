@@ -79,13 +79,17 @@ TEST(CommandLineParser, SaysInGermanWhatIsWrong)
         { { "--evaluate=ja" }, "--evaluate nimmt keinen Wert." },
         { { "--format", "csv" }, "--format gilt nur zusammen mit --evaluate." },
         { { "--output", "x" }, "--output gilt nur zusammen mit --evaluate." },
-        { { "datei.txt" }, "Unerwartetes Argument: datei.txt" },
         { { "--participant", "Anna Berg" }, "--participant gilt nur zusammen mit --evaluate." },
         { { "--evaluate", "--participant", "Anna Berg" }, "--participant gilt nur zusammen mit --format pdf." },
         { { "--evaluate", "--format=csv", "--event-name", "Fest" }, "--event-name gilt nur zusammen mit --format pdf." },
         { { "--evaluate", "--format=pdf", "--event-date", "31.02.2027" },
           "--event-date: \"31.02.2027\" ist kein Datum (TT.MM.JJJJ)." },
         { { "--evaluate", "--format=pdf", "--overview=" }, "--overview braucht einen Wert." },
+        { { "a.txt", "b.txt" }, "Unerwartetes Argument: b.txt" },
+        { { "--data", "a.txt", "b.txt" }, "Unerwartetes Argument: b.txt" },
+        { { "--remove" }, "--remove braucht einen Wert." },
+        { { "--yes" }, "--yes gilt nur zusammen mit --erase." },
+        { { "--list", "--erase" }, "--list und --erase lassen sich nicht verbinden." },
     };
     for (const Refused& c : cases) {
         const ParsedCommandLine parsed = parse(c.arguments);
@@ -114,7 +118,23 @@ TEST(CommandLineParser, TheScriptsDataFileIsTheDefaultAndDataWins)
     EXPECT_EQ(parse({}).Line->Data, "/srv/daten/kl.txt");
     EXPECT_EQ(parse({ "--evaluate" }).Line->Data, "/srv/daten/kl.txt");
     EXPECT_EQ(parse({ "--data", "eigene.txt" }).Line->Data, "eigene.txt");
+    // The desktop entry's %f: one file named on its own is the data file.
+    EXPECT_EQ(parse({ "abend.txt" }).Line->Data, "abend.txt");
     ::unsetenv("KENNENLERNEN_DATA");
+}
+
+TEST(CommandLineParser, TheEventsCommandsAndTheirValues)
+{
+    const ParsedCommandLine removal = parse({ "--data", "d.txt", "--remove", "Anna Berg" });
+    ASSERT_TRUE(removal.Line);
+    EXPECT_EQ(removal.Line->Mode, RunMode::Remove);
+    EXPECT_EQ(removal.Line->RemoveName, "Anna Berg");
+    EXPECT_EQ(parse({ "--list" }).Line->Mode, RunMode::List);
+    const ParsedCommandLine erase = parse({ "--erase", "--yes" });
+    ASSERT_TRUE(erase.Line);
+    EXPECT_EQ(erase.Line->Mode, RunMode::Erase);
+    EXPECT_TRUE(erase.Line->Yes);
+    EXPECT_FALSE(parse({ "--erase" }).Line->Yes);
 }
 
 TEST(CommandLineParser, TheHelpListsEveryOptionAndTheDefaultDataFile)

@@ -262,3 +262,22 @@ void withdrawPresence()
     }
     g_announced.clear();
 }
+
+int othersPresentNow(const std::string& dataPath)
+{
+    std::scoped_lock lock(g_presenceMutex);
+    const std::string path = presencePath(dataPath);
+    if (const auto own = g_announced.find(path); own != g_announced.end() && own->second.Fd >= 0) {
+        // Our own shared lock would block an exclusive one on a second descriptor: this one is
+        // converted instead, and shared again at once whatever the answer.
+        const int tried = ::flock(own->second.Fd, LOCK_EX | LOCK_NB) == 0 ? 0 : errno;
+        ::flock(own->second.Fd, LOCK_SH);
+        return tried == 0 ? 0 : tried == EWOULDBLOCK ? 1 : -tried;
+    }
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0)
+        return errno == ENOENT ? 0 : -errno;
+    const int tried = ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? 0 : errno;
+    ::close(fd);
+    return tried == 0 ? 0 : tried == EWOULDBLOCK ? 1 : -tried;
+}

@@ -67,5 +67,10 @@ Presence announcePresence(const std::string& dataPath);
 // presence file, so a program that has ended leaves none behind.
 void withdrawPresence();
 
+// Whether another process holds the presence of this data file now (this process's own, when it
+// announced itself, does not count): 1 yes, 0 no (or no presence file), a negative errno when it
+// cannot be told.
+int othersPresentNow(const std::string& dataPath);
+
 // "host pid" of this process, as the lock file holds it.
 std::string stationName();
