@@ -7,6 +7,7 @@
 #include "app/program/listing.h"
 #include "app/program/questionnaire.h"
 #include "app/program/state.h"
+#include "app/program/terminal_text.h"
 #include "platform/platform.h"
 #include "store/datafile.h"
 #include "store/store.h"
@@ -219,6 +220,10 @@ void MainRoutine()
         }
         t_Cr(window);
         t_Print(window, DataFilePath);
+        crs(window, 2);
+    } else {
+        // Which event this is, wherever its file lies.
+        t_Print(window, "Datendatei: " + screenSafe(DataFilePath));
         crs(window, 2);
     }
     // Saves wait for another station's lock on the program thread: the operator learns why at once.

@@ -66,7 +66,9 @@ TEST(ProgramFlow, TitleScreenAndCommandKeys)
     EXPECT_EQ(run.screenLine(1).find("Das Kennenlernen"), 0u) << run.screen();
     EXPECT_EQ(run.screenLine(3), "Dieses Programm sucht unter den Teilnehmern zu Jedem den passenden Partner aus.");
     EXPECT_EQ(run.screenLine(14), "die Antworten werden nicht auf dem Bildschirm erscheinen.");
-    EXPECT_EQ(run.screenLine(16), kCommandPrompt);
+    // The data file is named below the introduction, in every case.
+    EXPECT_EQ(run.screenLine(16), "Datendatei: " + folder.file());
+    EXPECT_EQ(run.screenLine(18), kCommandPrompt);
 
     const std::string before = run.screen();
     run.type("x7");
