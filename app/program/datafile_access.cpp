@@ -503,6 +503,14 @@ std::vector<std::string> unsavedParticipants()
     return names;
 }
 
+void forgetParticipants()
+{
+    std::scoped_lock lock(g_store);
+    g_changes.clear();
+    emptyTableLocked();
+    publishStoredParticipants();
+}
+
 bool saveBeforeQuit()
 {
     std::scoped_lock lock(g_store);

@@ -103,6 +103,10 @@ SaveOutcome saveDataFile();
 // and "A (Angaben geändert)".
 std::vector<std::string> unsavedParticipants();
 
+// After the event's files were erased: the participants and this station's changes are dropped,
+// so that no later save or emergency copy writes them again.
+void forgetParticipants();
+
 // Before the program ends: saves what is unsaved; true when nothing is left unsaved.
 bool saveBeforeQuit();
 

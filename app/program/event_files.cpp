@@ -1,6 +1,7 @@
 #include "app/program/event_files.h"
 
 #include "app/program/datafile_messages.h"
+#include "app/program/event_details.h"
 #include "toolbox/runtime/filelock.h"
 #include "toolbox/runtime/files.h"
 #include "toolbox/runtime/log.h"
@@ -229,7 +230,7 @@ std::vector<EventFile> eventFiles(const std::string& dataPath)
         if (isTemporaryName(name, dataName) && ::lstat((folder + name).c_str(), &info) == 0 && S_ISREG(info.st_mode)
             && info.st_uid == ::geteuid())
             addUnique(files, { folder + name, {} });
-    for (const std::string& path : { saveLockPath(data), presencePath(data), eventListPath(data) })
+    for (const std::string& path : { eventDetailsPath(data), saveLockPath(data), presencePath(data), eventListPath(data) })
         if (::lstat(path.c_str(), &info) == 0)
             addUnique(files, { path, S_ISREG(info.st_mode) ? std::string() : std::string("keine gewöhnliche Datei") });
     return files;

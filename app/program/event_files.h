@@ -26,7 +26,7 @@ struct EventFile {
 
 // What erasing the event would delete (and what of the event it would leave, with why): the data
 // file, its dated copies beside it, the copies, emergency copies and exports listed, stale
-// temporaries of a save, the lock, presence and list files. Only regular files are deleted; a
+// temporaries of a save, the remembered event name, the lock, presence and list files. Only regular files are deleted; a
 // device or link given as the data file stays.
 std::vector<EventFile> eventFiles(const std::string& dataPath);
 

@@ -2,6 +2,7 @@
 
 #include "app/program/entry_progress.h"
 #include "app/shell/auxiliary_layout.h"
+#include "app/shell/event_dialogs.h"
 #include "app/shell/participants_dialog.h"
 #include "app/shell/quit_guard.h"
 #include "app/shell/result_export.h"
@@ -131,6 +132,20 @@ void AppDelegate::loadInterface()
     // The organiser's participants.
     connect(mainUi.actionManageParticipants, &QAction::triggered, this,
             [] { manageParticipantsWithDialog(QApplication::activeWindow()); });
+    // The program started afresh on the other event, this one ends: it has saved everything.
+    connect(mainUi.actionNewEvent, &QAction::triggered, this, [] {
+        if (newEventWithDialog(QApplication::activeWindow()))
+            QCoreApplication::exit(0);
+    });
+    connect(mainUi.actionOpenEvent, &QAction::triggered, this, [] {
+        if (openEventWithDialog(QApplication::activeWindow()))
+            QCoreApplication::exit(0);
+    });
+    // Erased, the event is over: the program ends without saving anything of it again.
+    connect(mainUi.actionEraseEvent, &QAction::triggered, this, [] {
+        if (eraseEventWithDialog(QApplication::activeWindow()))
+            QCoreApplication::exit(0);
+    });
     connect(mainUi.actionExportEvaluation, &QAction::triggered, this,
             [] { exportEvaluationWithDialog(QApplication::activeWindow()); });
     connect(mainUi.actionPrintCards, &QAction::triggered, this,

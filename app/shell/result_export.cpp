@@ -6,6 +6,7 @@
 #include "app/program/ranking.h"
 #include "app/program/state.h"
 #include "app/program/stored_participants.h"
+#include "app/shell/event_dialogs.h"
 #include "app/shell/match_cards.h"
 #include "toolbox/runtime/files.h"
 #include "toolbox/runtime/strings.h"
@@ -26,7 +27,6 @@
 #include <QVBoxLayout>
 #include <QPrintDialog>
 #include <QPrinter>
-#include <QStandardPaths>
 
 #include <limits>
 #include <sys/stat.h>
@@ -126,6 +126,8 @@ bool askToReplace(QWidget* parent, const QString& title, const QString& path)
 bool writeExport(QWidget* parent, const QString& title, const QString& path, const std::string& bytes)
 {
     const int error = writePrivateFile(path.toStdString(), bytes);
+    if (error == 0)
+        noteEventExport(path);
     if (error != 0)
         QMessageBox::warning(parent, title,
                              QStringLiteral("Die Auswertung konnte nicht gespeichert werden.\n\nDatei: %1\nGrund: %2")
@@ -150,6 +152,9 @@ bool askPrinter(QWidget* parent, QPrinter& printer, const QString& title, int pa
     dialog.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintPageRange
                       | QAbstractPrintDialog::PrintCollateCopies | QAbstractPrintDialog::PrintShowPageSize);
     dialog.setMinMax(1, std::max(1, pages));
+    // Printing into a file starts where the event's exports go; the printer chosen stays Qt's.
+    if (auto* fileName = dialog.findChild<QLineEdit*>(QStringLiteral("filename")))
+        fileName->setText(QDir(exportStartFolder()).filePath(QStringLiteral("Kennenlernen-Karten.pdf")));
     return dialog.exec() == QDialog::Accepted;
 }
 
@@ -242,8 +247,8 @@ void exportEvaluationWithDialog(QWidget* parent)
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setNameFilters({ kCsvFilter, kPdfFilter });
-    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    dialog.setDirectory(QDir(documents).exists() ? documents : QDir::homePath());
+    // Where this event's exports went last, else beside its data file.
+    dialog.setDirectory(exportStartFolder());
     dialog.selectFile(QStringLiteral("Kennenlernen-Auswertung.csv"));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
@@ -342,8 +347,10 @@ bool printCardSet(QWidget* parent, QPrinter& printer, const CardSet& set, const 
         return false;
     }
     // Printed into a file: it holds personal data like every export.
-    if (!printer.outputFileName().isEmpty())
+    if (!printer.outputFileName().isEmpty()) {
         ::chmod(printer.outputFileName().toLocal8Bit().constData(), 0600);
+        noteEventExport(printer.outputFileName());
+    }
     return true;
 }
 

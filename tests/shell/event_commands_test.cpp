@@ -8,13 +8,13 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <set>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
 
 namespace fs = std::filesystem;
+using programtest::filesIn;
 using programtest::kFileHead;
 using programtest::readFile;
 using programtest::record;
@@ -79,14 +79,6 @@ private:
     int m_go { -1 };
 };
 
-std::set<std::string> filesIn(const fs::path& folder)
-{
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names.insert(entry.path().filename().string());
-    return names;
-}
-
 class EventCommands : public testing::Test {
 protected:
     EventCommands()
@@ -140,6 +132,7 @@ TEST_F(EventCommands, EraseRemovesExactlyTheEventsFiles)
     programtest::writeFile((event / ".Kennenlernen-Daten.txt.a1B2c3").string(), kThree);
     programtest::writeFile((event / ".Kennenlernen-Daten.txt.lock").string(), "");
     programtest::writeFile((event / ".Kennenlernen-Daten.txt.open").string(), "");
+    programtest::writeFile((event / "Kennenlernen-Daten-Veranstaltung.txt").string(), "Sommerfest\n2027-06-14\n");
     const fs::path exports = folder.path / "exporte";
     fs::create_directories(exports);
     const std::string csv = (exports / "Auswertung.csv").string();

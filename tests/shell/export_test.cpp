@@ -1,6 +1,7 @@
 // The results that leave the screen, in the shell: the match cards as PDF (read back with pdftotext,
 // looked at with pdftoppm), the menu's export through its save dialog and the printing through the
 // print dialog, on the offscreen platform.
+#include "app/program/event_files.h"
 #include "app/program/event_details.h"
 #include "app/program/questionnaire.h"
 #include "app/program/ranking.h"
@@ -423,13 +424,25 @@ TEST_F(MenuExportTest, ExportWritesTheCsvOrThePdfChosenInTheSaveDialog)
     ASSERT_NE(item, nullptr);
 
     const std::string csv = folder.file("auswertung.csv");
+    // The first export of the event starts beside its data file; the organiser goes elsewhere.
     EXPECT_TRUE(chooseAndAnswer<QFileDialog>(item, [&](QFileDialog& dialog) {
         EXPECT_EQ(dialog.acceptMode(), QFileDialog::AcceptSave);
-        EXPECT_EQ(dialog.directory().absolutePath().toStdString(), folder.path.string());
+        EXPECT_EQ(dialog.directory().absolutePath().toStdString(), dataFolder.path.string());
+        dialog.setDirectory(QString::fromStdString(folder.path.string()));
         saveAs(dialog, QStringLiteral("auswertung.csv"));
     }));
     EXPECT_EQ(programtest::readFile(csv), rankingCsv(rankParticipants(fiveParticipants())));
     EXPECT_EQ(modeOf(csv), 0600u);
+    // Listed for erasing with the event.
+    bool listed = false;
+    for (const EventFile& file : eventFiles(DataFilePath))
+        listed = listed || (file.Path == csv && file.KeptBecause.empty());
+    EXPECT_TRUE(listed);
+    // The next one starts where the last one went.
+    EXPECT_TRUE(chooseAndAnswer<QFileDialog>(item, [&](QFileDialog& dialog) {
+        EXPECT_EQ(dialog.directory().absolutePath().toStdString(), folder.path.string());
+        dialog.reject();
+    }));
 
     // The ending chooses the type; a name without one gets that of the chosen type. A PDF asks for
     // the event and the overview, which then is a file of its own.
@@ -592,6 +605,9 @@ TEST_F(MenuExportTest, OneCardIsPrintedAloneUnderTheRememberedEvent)
     QObject::connect(&poll, &QTimer::timeout, [&] {
         if (auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget()); dialog && !answered) {
             answered = true;
+            // Printing into a file starts beside the event's data file.
+            if (auto* fileName = dialog->findChild<QLineEdit*>(QStringLiteral("filename")))
+                EXPECT_EQ(fileName->text().toStdString(), dataFolder.file("Kennenlernen-Karten.pdf"));
             printToFile(*dialog, path);
             static_cast<QDialog&>(*dialog).accept();
         }

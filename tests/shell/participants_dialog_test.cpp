@@ -33,36 +33,6 @@ using programtest::record;
 const std::string kThree = kFileHead + record(1, three::kAnnaName, three::kAnnaAnswers)
     + record(2, three::kBerndName, three::kBerndAnswers) + record(3, three::kCarlName, three::kCarlAnswers);
 
-// Runs `answer` on the next modal dialog of type T once it is open (a dialog opened from inside it
-// is answered by a later call).
-template <typename T>
-void whenOpen(std::function<void(T&)> answer)
-{
-    auto poll = std::make_shared<std::function<void()>>();
-    *poll = [poll, answer] {
-        auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget());
-        if (!dialog) {
-            QTimer::singleShot(10, *poll);
-            return;
-        }
-        answer(*dialog);
-        QTimer::singleShot(0, [poll] { *poll = {}; });
-    };
-    QTimer::singleShot(0, *poll);
-}
-
-// Presses the message box's button of that text, noting the box's text.
-void pressInMessageBox(const QString& button, QString* shown = nullptr)
-{
-    whenOpen<QMessageBox>([button, shown](QMessageBox& box) {
-        if (shown)
-            *shown = box.text();
-        for (QAbstractButton* candidate : box.buttons())
-            if (candidate->text().remove(QLatin1Char('&')) == button)
-                candidate->click();
-    });
-}
-
 class ParticipantsDialogTest : public testing::Test {
 protected:
     void SetUp() override
@@ -125,7 +95,7 @@ TEST_F(ParticipantsDialogTest, NameKorrigierenChecksTheNameAsTheEntryDoesAndSave
     select(QStringLiteral("Anna"));
     QString refusal;
     // First a first name of 16 letters, refused with the entry's limit; then a good one.
-    whenOpen<NameDialog>([&](NameDialog& names) {
+    whenModalOpen<NameDialog>([&](NameDialog& names) {
         EXPECT_EQ(names.findChild<QLineEdit*>(QStringLiteral("firstName"))->text(), QStringLiteral("Anna"));
         EXPECT_EQ(names.findChild<QLineEdit*>(QStringLiteral("lastName"))->text(), QStringLiteral("Berg"));
         names.findChild<QLineEdit*>(QStringLiteral("firstName"))->setText(QStringLiteral("Annabellemariett"));
@@ -146,7 +116,7 @@ TEST_F(ParticipantsDialogTest, NameKorrigierenChecksTheNameAsTheEntryDoesAndSave
     // A name another participant has is refused.
     QString taken;
     select(QStringLiteral("Bernd"));
-    whenOpen<NameDialog>([&](NameDialog& names) {
+    whenModalOpen<NameDialog>([&](NameDialog& names) {
         names.findChild<QLineEdit*>(QStringLiteral("firstName"))->setText(QStringLiteral("carl"));
         names.findChild<QLineEdit*>(QStringLiteral("lastName"))->setText(QStringLiteral("DORN"));
         pressInMessageBox(QStringLiteral("OK"), &taken);
@@ -181,7 +151,7 @@ TEST_F(ParticipantsDialogTest, AngabenAendernRefusesWhatTheEntryRefuses)
     dialog = std::make_unique<ParticipantsDialog>();
     select(QStringLiteral("Carl"));
     QString refusal;
-    whenOpen<DetailsDialog>([&](DetailsDialog& details) {
+    whenModalOpen<DetailsDialog>([&](DetailsDialog& details) {
         // Born 29 February 2000 as stored; 2001 has no 29 February.
         auto* year = details.findChild<QSpinBox*>(QStringLiteral("detail%1").arg(int(Detail::BirthYear)));
         EXPECT_EQ(year->value(), 2000);
@@ -231,7 +201,7 @@ TEST(ParticipantsDialogEntry, DetailsCorrectedInTheDialogEvaluateAsIfEntered)
 
     ParticipantsDialog dialog;
     dialog.findChild<QLineEdit*>(QStringLiteral("search"))->setText(QStringLiteral("Walter"));
-    whenOpen<DetailsDialog>([&](DetailsDialog& details) {
+    whenModalOpen<DetailsDialog>([&](DetailsDialog& details) {
         const Details target = detailsOf(entered[1].Answers);
         for (std::size_t i = 0; i < kDetailCount; ++i) {
             QWidget* field = details.findChild<QWidget*>(QStringLiteral("detail%1").arg(i));

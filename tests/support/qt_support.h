@@ -3,13 +3,17 @@
 #pragma once
 
 #include <QApplication>
+#include <QAbstractButton>
 #include <QElapsedTimer>
+#include <QMessageBox>
+#include <QTimer>
 
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -77,4 +81,34 @@ inline bool mappedIntoThisProcess(const std::string& part)
         if (line.find(part) != std::string::npos)
             return true;
     return false;
+}
+
+// Runs `answer` on the next modal dialog of type T once it is open (a dialog opened from inside it
+// is answered by a later call).
+template <typename T>
+void whenModalOpen(std::function<void(T&)> answer)
+{
+    auto poll = std::make_shared<std::function<void()>>();
+    *poll = [poll, answer] {
+        auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget());
+        if (!dialog) {
+            QTimer::singleShot(10, *poll);
+            return;
+        }
+        answer(*dialog);
+        QTimer::singleShot(0, [poll] { *poll = {}; });
+    };
+    QTimer::singleShot(0, *poll);
+}
+
+// Presses the next message box's button of that text (its mnemonic left out), noting the box's text.
+inline void pressInMessageBox(const QString& button, QString* shown = nullptr)
+{
+    whenModalOpen<QMessageBox>([button, shown](QMessageBox& box) {
+        if (shown)
+            *shown = box.text();
+        for (QAbstractButton* candidate : box.buttons())
+            if (candidate->text().remove(QLatin1Char('&')) == button)
+                candidate->click();
+    });
 }
