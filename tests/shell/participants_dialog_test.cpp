@@ -238,12 +238,12 @@ TEST_F(ParticipantsDialogTest, KarteDruckenPrintsTheSelectedParticipantsCardAlon
 {
     const std::string pdf = folder.file("karte.pdf");
     bool printed = false;
-    whenOpen<ParticipantsDialog>([&](ParticipantsDialog& shown) {
+    whenModalOpen<ParticipantsDialog>([&](ParticipantsDialog& shown) {
         shown.findChild<QLineEdit*>(QStringLiteral("search"))->setText(QStringLiteral("Carl"));
         auto* button = shown.findChild<QPushButton*>(QStringLiteral("printCardButton"));
         ASSERT_NE(button, nullptr);
         EXPECT_EQ(button->text(), QStringLiteral("&Karte drucken…"));
-        whenOpen<QPrintDialog>([&](QPrintDialog& print) {
+        whenModalOpen<QPrintDialog>([&](QPrintDialog& print) {
             auto* printers = print.findChild<QComboBox*>(QStringLiteral("printers"));
             auto* fileName = print.findChild<QLineEdit*>(QStringLiteral("filename"));
             ASSERT_TRUE(printers && fileName);
