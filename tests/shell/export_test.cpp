@@ -606,8 +606,9 @@ TEST_F(MenuExportTest, OneCardIsPrintedAloneUnderTheRememberedEvent)
         if (auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget()); dialog && !answered) {
             answered = true;
             // Printing into a file starts beside the event's data file.
-            if (auto* fileName = dialog->findChild<QLineEdit*>(QStringLiteral("filename")))
+            if (auto* fileName = dialog->findChild<QLineEdit*>(QStringLiteral("filename"))) {
                 EXPECT_EQ(fileName->text().toStdString(), dataFolder.file("Kennenlernen-Karten.pdf"));
+            }
             printToFile(*dialog, path);
             static_cast<QDialog&>(*dialog).accept();
         }
