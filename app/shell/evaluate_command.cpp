@@ -96,6 +96,7 @@ int runEvaluateCommand(const CommandLine& options)
                 written.Error != 0)
                 return fail("Die Übersicht kann nicht geschrieben werden: " + *options.Overview + "\nGrund: "
                             + writeFailureReason(written));
+            recordEventFile(DataFilePath, *options.Overview);
         }
         bytes = matchCardsPdf(cards).toStdString();
     }

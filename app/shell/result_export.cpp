@@ -290,6 +290,8 @@ void exportEvaluationWithDialog(QWidget* parent)
         // Written as it is ranked, one participant's rows at a time.
         const FileContent content = [&](const auto& put) { return streamExport(*participants, format, put); };
         const int error = writeFile(path.toStdString(), content, WriteMode::Private).Error;
+        if (error == 0)
+            noteEventExport(path);
         if (error != 0)
             QMessageBox::warning(parent, title,
                                  QStringLiteral("Die Auswertung konnte nicht gespeichert werden.\n\nDatei: %1\nGrund: %2")
