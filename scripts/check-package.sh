@@ -73,7 +73,9 @@ run=(env -i PATH=/usr/bin:/bin HOME="$home" LANG=C.UTF-8)
 # Under Xvfb on a free display where there is one (the window titles can be read then), else offscreen.
 if command -v Xvfb >/dev/null && command -v xdotool >/dev/null; then
   for n in $(seq 200 299); do
-    [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
+    # Taken while its lock names a living process; a killed server's socket would look ready too soon.
+    if [ -e "/tmp/.X$n-lock" ] && kill -0 "$(tr -d ' ' <"/tmp/.X$n-lock")" 2>/dev/null; then continue; fi
+    rm -f "/tmp/.X11-unix/X$n"
     Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
     xvfb=$!
     for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done

@@ -39,6 +39,16 @@ std::string readFile(const std::string& path)
     return text.str();
 }
 
+// A display is taken while its lock names a living process. A server that was killed leaves its
+// lock and socket behind; a new server on that display takes the lock over.
+bool displayTaken(const std::string& lock)
+{
+    if (!exists(lock))
+        return false;
+    const pid_t owner = std::atoi(readFile(lock).c_str());
+    return owner <= 0 || ::kill(owner, 0) == 0 || errno == EPERM;
+}
+
 // Reaps `pid` if it has ended; true when it has.
 bool ended(pid_t pid, int* status = nullptr)
 {
@@ -80,8 +90,10 @@ XvfbSession::XvfbSession(const std::string& screen)
         const std::string number = std::to_string(n);
         const std::string socket = "/tmp/.X11-unix/X" + number;
         const std::string lock = "/tmp/.X" + number + "-lock";
-        if (exists(socket) || exists(lock))
+        if (displayTaken(lock))
             continue;
+        // A dead server's socket would look ready before the new server listens.
+        ::unlink(socket.c_str());
         const pid_t pid = spawn({ "Xvfb", ":" + number, "-noreset", "-nolisten", "tcp", "-screen", "0",
                                   screen },
                                 m_folder + "/xvfb.log", m_folder + "/xvfb.log");
