@@ -1,0 +1,120 @@
+// The organiser's event with two real program windows on one data file: one corrects and removes
+// participants through "Teilnehmer verwalten…" (typed as an organiser does) and `--remove` removes
+// one beside both, then the other window, which still holds the old records, saves a new one.
+#include "xvfb_session.h"
+#include "tests/support/stored_file.h"
+#include "tests/support/three_participants.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using programtest::kFileHead;
+using programtest::readFile;
+using programtest::record;
+
+unsigned long windowOf(XvfbSession& session, pid_t pid, const std::string& title)
+{
+    std::string found;
+    session.run({ "xdotool", "search", "--all", "--onlyvisible", "--pid", std::to_string(pid), "--name", title }, &found);
+    return found.empty() ? 0 : std::stoul(found);
+}
+
+int timesIn(const std::string& content, const std::string& name)
+{
+    int count = 0;
+    const std::string line = "S:" + name + "\r";
+    for (std::size_t at = content.find(line); at != std::string::npos; at = content.find(line, at + 1))
+        ++count;
+    return count;
+}
+
+TEST(EventUnderXvfb, ARenameAndRemovalsAtOneStationStayWhenTheOtherSavesAfterwards)
+{
+    XvfbSession session;
+    if (!session.ok())
+        GTEST_SKIP() << "no X server for end-to-end tests: " << session.error();
+    ASSERT_TRUE(session.germanLayout()) << session.error();
+    const std::string dataFile = session.folder() + "/Kennenlernen-Daten.txt";
+    programtest::writeFile(dataFile, kFileHead + record(1, three::kAnnaName, three::kAnnaAnswers)
+                                         + record(2, three::kBerndName, three::kBerndAnswers)
+                                         + record(3, three::kCarlName, three::kCarlAnswers)
+                                         + record(4, "Dora Eck", three::kAnnaAnswers));
+
+    ASSERT_TRUE(session.startApplication(dataFile));
+    ASSERT_TRUE(session.waitForOutput("d_AppendDatabase:")) << session.output();
+    const pid_t second = session.startSecondApplication(dataFile);
+    ASSERT_GT(second, 0);
+    ASSERT_TRUE(eventually([&] { return session.secondOutput().find("d_AppendDatabase:") != std::string::npos; }))
+        << session.secondOutput();
+    unsigned long first = 0, other = 0;
+    ASSERT_TRUE(eventually([&] {
+        first = windowOf(session, session.applicationPid(), "^Kennenlernen$");
+        other = windowOf(session, second, "^Kennenlernen$");
+        return first != 0 && other != 0;
+    }));
+    ASSERT_EQ(session.run({ "xdotool", "windowmove", std::to_string(first), "0", "0" }), 0);
+    ASSERT_EQ(session.run({ "xdotool", "windowmove", std::to_string(other), "600", "360" }), 0);
+    ASSERT_TRUE(eventually([&] {
+        int x = -1, y = -1, width = 0, height = 0;
+        return session.windowGeometry(other, x, y, width, height) && x >= 600 && y >= 360;
+    }));
+
+    // The first station: "Teilnehmer verwalten…", Anna found by typing, her name corrected.
+    ASSERT_EQ(session.run({ "xdotool", "mousemove", "300", "200" }), 0);
+    ASSERT_TRUE(session.focus(first));
+    unsigned long manage = 0;
+    ASSERT_TRUE(eventually([&] {
+        if (!manage)
+            session.key("ctrl+shift+t");
+        manage = windowOf(session, session.applicationPid(), "^Teilnehmer verwalten$");
+        return manage != 0;
+    }));
+    ASSERT_TRUE(session.focus(manage));
+    ASSERT_TRUE(session.type("anna"));
+    ASSERT_TRUE(session.key("alt+n"));
+    unsigned long rename = 0;
+    ASSERT_TRUE(eventually([&] { return (rename = windowOf(session, session.applicationPid(), "^Name korrigieren$")) != 0; }));
+    ASSERT_TRUE(session.focus(rename));
+    // The first name is selected when the dialog opens, the last name when Tab reaches it.
+    ASSERT_TRUE(session.type("Anne"));
+    ASSERT_TRUE(session.key("Tab"));
+    ASSERT_TRUE(session.type("Bergmann"));
+    ASSERT_TRUE(session.key("Return"));
+    ASSERT_TRUE(eventually([&] { return timesIn(readFile(dataFile), "Anne Bergmann") == 1; })) << readFile(dataFile);
+
+    // Bernd removed there too, after the question that names him.
+    ASSERT_TRUE(session.focus(manage));
+    ASSERT_TRUE(session.key("ctrl+a"));
+    ASSERT_TRUE(session.type("bernd"));
+    ASSERT_TRUE(session.key("alt+e"));
+    unsigned long question = 0;
+    ASSERT_TRUE(eventually([&] { return (question = windowOf(session, session.applicationPid(), "^Teilnehmer entfernen$")) != 0; }));
+    ASSERT_TRUE(session.focus(question));
+    ASSERT_TRUE(session.key("alt+e"));
+    ASSERT_TRUE(eventually([&] { return timesIn(readFile(dataFile), three::kBerndName) == 0; })) << readFile(dataFile);
+    ASSERT_TRUE(session.focus(manage));
+    ASSERT_TRUE(session.key("Escape"));
+    ASSERT_TRUE(eventually([&] { return windowOf(session, session.applicationPid(), "^Teilnehmer verwalten$") == 0; }));
+
+    // From the command line, beside both stations.
+    std::string said;
+    ASSERT_EQ(session.run({ std::string(KL_BUNDLE_DIR) + "/kennenlernen", "--data", dataFile, "--remove", "CARL DORN" }, &said), 0)
+        << said;
+    ASSERT_EQ(timesIn(readFile(dataFile), three::kCarlName), 0);
+
+    // The second station read Anna, Bernd and Carl at its start; it now saves Karl.
+    ASSERT_EQ(session.run({ "xdotool", "mousemove", "1500", "1000" }), 0);
+    ASSERT_TRUE(session.focus(other));
+    ASSERT_TRUE(session.key("Return"));
+    ASSERT_TRUE(enterParticipant(session, "Karl", "Nagel"));
+    ASSERT_TRUE(eventually([&] { return timesIn(readFile(dataFile), "Karl Nagel") == 1; })) << readFile(dataFile);
+    const std::string content = readFile(dataFile);
+    EXPECT_EQ(content, kFileHead + record(1, "Anne Bergmann", three::kAnnaAnswers) + record(2, "Dora Eck", three::kAnnaAnswers)
+                           + record(3, "Karl Nagel", three::kBerndAnswers));
+    EXPECT_TRUE(session.screenshot(std::string(KL_E2E_OUTPUT_DIR) + "/event-two-stations.png"));
+}
+
+} // namespace
