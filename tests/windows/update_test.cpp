@@ -14,9 +14,9 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <thread>
 
-#include <unistd.h>
 
 using namespace windowstest;
 using Clock = std::chrono::steady_clock;
@@ -259,15 +259,25 @@ TEST_F(WindowsTest, AChangeThatAWholePaintShowedFirstIsNotShownAgain)
     EXPECT_EQ(m_ui->window(0).lastDisplayRect, (platform::ImageRect { 1, 2, 3, 4 }));
 }
 
-// How often the threads of this process other than the calling one went to sleep so far.
-long long othersSleeps()
+// The ids of this process's threads now.
+std::set<std::string> threadIds()
 {
-    const std::string self = std::to_string(::gettid());
+    std::set<std::string> ids;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task"))
+        ids.insert(task.path().filename().string());
+    return ids;
+}
+
+// How often the threads of this process that are not among `old` went to sleep so far: those the
+// test started (the loop, the writers), not the test's own, the backend's UI thread, or a
+// sanitizer's.
+long long sleepsOfThreadsSince(const std::set<std::string>& old)
+{
     long long total = 0;
-    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
-        if (task.path().filename() == self)
+    for (const std::string& id : threadIds()) {
+        if (old.count(id) != 0)
             continue;
-        std::ifstream status(task.path() / "status");
+        std::ifstream status("/proc/self/task/" + id + "/status");
         for (std::string line; std::getline(status, line);)
             if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
                 total += std::stoll(line.substr(line.find(':') + 1));
@@ -280,6 +290,7 @@ long long othersSleeps()
 // writer had 2 ms to finish it.
 TEST_F(WindowsTest, ASettledChangeIsShownByItsWriterAndAnUnsettledOneByTheLoop)
 {
+    const std::set<std::string> old = threadIds();
     openSmallWindow(0, true);
     waitForLoop();
     waitForQuiet(*m_ui, 0);
@@ -300,9 +311,9 @@ TEST_F(WindowsTest, ASettledChangeIsShownByItsWriterAndAnUnsettledOneByTheLoop)
         if (!quick)
             continue;
         std::this_thread::sleep_for(std::chrono::milliseconds(20)); // the UI thread is back asleep
-        const long long sleeps = othersSleeps();
+        const long long sleeps = sleepsOfThreadsSince(old);
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        EXPECT_EQ(othersSleeps(), sleeps); // nothing was woken: not the loop, not its timer for the change
+        EXPECT_EQ(sleepsOfThreadsSince(old), sleeps); // the loop was not woken, not even by its timer
         EXPECT_EQ(m_ui->window(0).displayRequests, before + 1);
     }
     EXPECT_TRUE(quick);
@@ -320,6 +331,7 @@ TEST_F(WindowsTest, ASettledChangeIsShownByItsWriterAndAnUnsettledOneByTheLoop)
 // has no timeout) nor the loop (it looks for unnoted writes only after a toolbox thread ran).
 TEST_F(WindowsTest, NothingWakesWhileTheToolboxThreadsWaitForInput)
 {
+    const std::set<std::string> old = threadIds();
     openSmallWindow(0, true);
     waitForLoop();
     std::atomic<bool> woken { false };
@@ -330,9 +342,9 @@ TEST_F(WindowsTest, NothingWakesWhileTheToolboxThreadsWaitForInput)
         woken = true;
     });
     std::this_thread::sleep_for(std::chrono::milliseconds(1500)); // the look after the writer stopped
-    const long long sleeps = othersSleeps();
+    const long long sleeps = sleepsOfThreadsSince(old);
     std::this_thread::sleep_for(std::chrono::milliseconds(2500));
-    EXPECT_EQ(othersSleeps(), sleeps);
+    EXPECT_EQ(sleepsOfThreadsSince(old), sleeps);
     EXPECT_FALSE(woken);
     t_Event key;
     key.Kind = 1;
