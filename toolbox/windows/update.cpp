@@ -28,6 +28,8 @@ constexpr std::int64_t kRetryNs = 1'000'000;
 // Bytes written into graphic memory without a note are looked for this long after a toolbox thread
 // started, stopped or last had its writes looked at, so that they show within a second.
 constexpr std::int64_t kLookDelayNs = 900'000'000;
+// A look due within this long is made by a trip to the UI thread that is under way anyway.
+constexpr std::int64_t kLookEarlyNs = 600'000'000;
 constexpr std::int64_t kNever = std::numeric_limits<std::int64_t>::max();
 
 // Set from the moment t_InitWindow starts the loop until the loop ends, so two quick initialisations
@@ -146,19 +148,23 @@ const bool observing = [] {
     return true;
 }();
 
-void lookIfDue()
+// Looks for unnoted writes if one is due within `early` ns (0: only when due); whether it looked.
+bool lookIfDue(std::int64_t early = 0)
 {
     {
         ScreenLock lock(screenMutex());
-        if (lookAt > steadyNow())
-            return;
+        if (lookAt == kNever || lookAt > steadyNow() + early)
+            return false;
     }
     const std::uint64_t seen = activity.load();
     findUnnotedWrites();
     ScreenLock lock(screenMutex());
     // Again while a writer runs, or when one started or stopped during this look; else not until one does.
     lookAt = writersRunning() || activity.load() != seen ? steadyNow() + kLookDelayNs : kNever;
+    return true;
 }
+
+void showDueChanges(bool writerSettled);
 
 struct HandOver {
     std::uint8_t window { 0 };
@@ -183,6 +189,10 @@ void showOnUiThread(const HandOver& hand)
     }
     if (const std::optional<platform::ImageRect> changed = takeWindowChange(n))
         platform::backend().markViewRectForDisplay(n, *changed);
+    // A look due soon is made now, after the paint, in this trip: typing then wakes the loop for
+    // none. The loop's timer is set again for what is left.
+    if (lookIfDue(kLookEarlyNs))
+        showDueChanges(false);
 }
 
 // Hands each auto-updated window's change that is due to the UI thread, without waiting for it, and
