@@ -105,6 +105,12 @@ int main(int argc, char** argv)
             qunsetenv("QT_SCALE_FACTOR");
         }
     }
+    // With shared memory (MIT-SHM) Qt's X11 backing store makes a round trip to the X server before it
+    // paints over a part it flushed before, which is every key's echo: two more wake-ups a key and
+    // some 0.1 ms. Over the connection a key's cell is a few kilobytes; the title screen's 4.4 MB cost
+    // the start-up a few milliseconds. Unless the user chose. Set before any other thread runs.
+    if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))
+        qputenv("QT_XCB_NO_MITSHM", "1");
     // Started before the toolkit, so that each runs beside its start-up instead of after it.
     platform::qt::warmUpToolkit();
     prepareVideoMemory();
