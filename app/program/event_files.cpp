@@ -253,7 +253,9 @@ EraseOutcome eraseEvent(const std::string& dataPath)
                 + saveErrorReason(-others);
         return outcome;
     }
-    // No station saves meanwhile; one that starts now finds the file gone.
+    // No station saves meanwhile; one that starts now finds the file gone. A lock file that only
+    // this lock made is removed too, but it was never the event's to list.
+    const bool lockWasThere = ::lstat(saveLockPath(data).c_str(), &info) == 0;
     SaveLock lock(data, std::chrono::seconds(2));
     if (lock.state() == LockState::Busy) {
         outcome.Refused = "Eine andere Station speichert gerade (" + lock.holder() + ").";
@@ -269,6 +271,8 @@ EraseOutcome eraseEvent(const std::string& dataPath)
         else
             outcome.Failed.push_back(file.Path + " (" + saveErrorReason(errno) + ")");
     }
+    if (!lockWasThere)
+        std::erase(outcome.Deleted, saveLockPath(data));
     t_Log("eraseEvent", std::to_string(outcome.Deleted.size()) + " files deleted.");
     return outcome;
 }

@@ -162,6 +162,25 @@ TEST_F(EventCommands, EraseRemovesExactlyTheEventsFiles)
         EXPECT_NE(erased.out.find(said), std::string::npos) << said << "\n" << erased.out;
 }
 
+TEST_F(EventCommands, EraseAsksJOrNOnATerminal)
+{
+    // script(1) gives the command a terminal; its standard input is the answer typed.
+    const std::string command = "'" + std::string(KL_BUNDLE_DIR) + "/kennenlernen' --data '" + data + "' --erase";
+    const std::string answer = folder.file("antwort");
+    programtest::writeFile(answer, "n\n");
+    const auto declined = runProgram({ "-qec", command, "/dev/null" }, folder, "/usr/bin/script", answer);
+    EXPECT_NE(declined.out.find("Alle diese Dateien endgültig löschen? (J/N)"), std::string::npos) << declined.out;
+    EXPECT_NE(declined.out.find("Nichts gelöscht."), std::string::npos) << declined.out;
+    EXPECT_EQ(readFile(data), kThree);
+
+    programtest::writeFile(answer, "j\n");
+    const auto confirmed = runProgram({ "-qec", command, "/dev/null" }, folder, "/usr/bin/script", answer);
+    EXPECT_EQ(confirmed.status, 0) << confirmed.out;
+    EXPECT_TRUE(filesIn(event).empty()) << confirmed.out;
+    // Only what was listed is said to be deleted: the lock the erasing took itself is no file of the event's.
+    EXPECT_EQ(confirmed.out.find(".lock"), std::string::npos) << confirmed.out;
+}
+
 TEST_F(EventCommands, EraseRefusesWhileAStationHasTheFileOpenAndForALink)
 {
     {
