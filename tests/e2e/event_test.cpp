@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -115,6 +117,57 @@ TEST(EventUnderXvfb, ARenameAndRemovalsAtOneStationStayWhenTheOtherSavesAfterwar
     EXPECT_EQ(content, kFileHead + record(1, "Anne Bergmann", three::kAnnaAnswers) + record(2, "Dora Eck", three::kAnnaAnswers)
                            + record(3, "Karl Nagel", three::kBerndAnswers));
     EXPECT_TRUE(session.screenshot(std::string(KL_E2E_OUTPUT_DIR) + "/event-two-stations.png"));
+}
+
+TEST(EventUnderXvfb, VeranstaltungOeffnenStartsTheProgramOnTheOtherFileWhichTheFirstScreenNames)
+{
+    XvfbSession session;
+    if (!session.ok())
+        GTEST_SKIP() << "no X server for end-to-end tests: " << session.error();
+    ASSERT_TRUE(session.germanLayout()) << session.error();
+    const std::string first = session.folder() + "/Kennenlernen-Daten.txt";
+    const std::string other = session.folder() + "/Sommerfest.txt";
+    programtest::writeFile(first, kFileHead + record(1, three::kAnnaName, three::kAnnaAnswers));
+    programtest::writeFile(other, kFileHead + record(1, three::kCarlName, three::kCarlAnswers));
+    ASSERT_TRUE(session.startApplication(first));
+    ASSERT_TRUE(session.waitForOutput("d_AppendDatabase:")) << session.output();
+    unsigned long window = 0;
+    ASSERT_TRUE(eventually([&] { return (window = windowOf(session, session.applicationPid(), "^Kennenlernen$")) != 0; }));
+    ASSERT_EQ(session.run({ "xdotool", "mousemove", "960", "600" }), 0);
+    ASSERT_TRUE(session.focus(window));
+
+    // "Ablage → Veranstaltung öffnen…" by its mnemonics, the file's path typed into the dialog.
+    unsigned long dialog = 0;
+    ASSERT_TRUE(eventually([&] {
+        if (!dialog)
+            session.key("alt+a") && session.key("odiaeresis");
+        dialog = windowOf(session, session.applicationPid(), "^Veranstaltung öffnen$");
+        return dialog != 0;
+    }));
+    ASSERT_TRUE(session.focus(dialog));
+    ASSERT_TRUE(session.type(other));
+    ASSERT_TRUE(session.key("Return"));
+    EXPECT_EQ(session.waitForExit(), 0);
+
+    // The program anew, on the other file: its own window, and the first screen names the file.
+    unsigned long started = 0;
+    ASSERT_TRUE(eventually([&] {
+        const auto windows = session.visibleWindows("^Kennenlernen$");
+        started = windows.empty() ? 0 : windows.front();
+        return started != 0;
+    }, std::chrono::seconds(30)));
+    std::string pidText;
+    session.run({ "xdotool", "getwindowpid", std::to_string(started) }, &pidText);
+    const pid_t pid = pidText.empty() ? 0 : static_cast<pid_t>(std::stol(pidText));
+    ASSERT_GT(pid, 0);
+    ASSERT_NE(pid, session.applicationPid());
+    ASSERT_TRUE(session.focus(started));
+    EXPECT_TRUE(eventually([&] {
+        session.key("ctrl+shift+c");
+        return session.clipboard().find("Datendatei: " + other) != std::string::npos;
+    })) << session.clipboard();
+    EXPECT_TRUE(std::filesystem::exists(session.folder() + "/.Sommerfest.txt.open"));
+    ::kill(pid, SIGTERM);
 }
 
 } // namespace
