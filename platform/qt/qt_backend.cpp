@@ -6,12 +6,10 @@
 
 #include <QApplication>
 #include <QEvent>
-#include <QFontDatabase>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QMetaObject>
 #include <QMouseEvent>
-#include <QPlainTextEdit>
 #include <QKeyEvent>
 #include <QScreen>
 #include <QSettings>
@@ -91,11 +89,7 @@ void QtBackend::registerView(int view, GraphicView* graphicView)
 
 void QtBackend::registerTextView(int window, QPlainTextEdit* textView, QWidget* scrollView)
 {
-    Slot* s = slot(window);
-    if (!s || window < 8 || window > 10)
-        return;
-    s->textView = textView;
-    s->scrollView = scrollView;
+    m_textViews.add(window, textView, scrollView);
 }
 
 void QtBackend::registerMenus(std::vector<QMenu*> menus)
@@ -118,6 +112,7 @@ void QtBackend::forgetInterface()
     }
     m_zoom.forget();
     m_menus.forget();
+    m_textViews.forget();
 }
 
 void QtBackend::setCloseHandler(std::function<bool(int)> handler)
@@ -606,72 +601,37 @@ int QtBackend::mainWindowNumber()
 
 bool QtBackend::textViewExists(int n)
 {
-    return ui([&] {
-        Slot* s = slot(n);
-        return s && n >= 8 && n <= 10 && s->textView;
-    });
+    return ui([&] { return m_textViews.exists(n); });
 }
 
 std::string QtBackend::textViewText(int n)
 {
-    return ui([&] {
-        Slot* s = slot(n);
-        return s && n >= 8 && s->textView ? s->textView->toPlainText().toStdString() : std::string {};
-    });
+    return ui([&] { return m_textViews.text(n); });
 }
 
 void QtBackend::setTextViewText(int n, const std::string& text)
 {
-    ui([&] {
-        if (Slot* s = slot(n); s && n >= 8 && s->textView)
-            s->textView->setPlainText(qs(text));
-    });
+    ui([&] { m_textViews.setText(n, text); });
 }
 
 void QtBackend::preparePasteboardTextView()
 {
-    ui([&] {
-        Slot* s = slot(8);
-        if (!s || !s->textView)
-            return;
-        // Plain text without substitutions is all a QPlainTextEdit does; it needs only its font.
-        // "Menlo" 12 where it exists, else the desktop's monospace face.
-        QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-        font.setFamilies({ QStringLiteral("Menlo"), QStringLiteral("DejaVu Sans Mono"), font.family() });
-        font.setStyleHint(QFont::Monospace);
-        font.setFixedPitch(true);
-        font.setPointSize(12);
-        s->textView->setFont(font);
-        s->textView->setPlainText(QString());
-        s->textView->viewport()->update();
-    });
+    ui([&] { m_textViews.preparePasteboard(); });
 }
 
 void QtBackend::markTextViewForDisplay(int n)
 {
-    ui([&] {
-        if (Slot* s = slot(n); s && n >= 8 && s->textView)
-            s->textView->viewport()->update();
-    });
+    ui([&] { m_textViews.markForDisplay(n); });
 }
 
 Rect QtBackend::scrollViewFrame(int n)
 {
-    return ui([&] {
-        Slot* s = slot(n);
-        if (!s || !s->window || !s->scrollView)
-            return Rect {};
-        return contentFrame(*s->window, s->scrollView->geometry());
-    });
+    return ui([&] { return m_textViews.scrollFrame(n, window(n)); });
 }
 
 void QtBackend::setScrollViewFrame(int n, const Rect& frame)
 {
-    ui([&] {
-        Slot* s = slot(n);
-        if (s && s->window && s->scrollView)
-            s->scrollView->setGeometry(contentGeometry(*s->window, frame));
-    });
+    ui([&] { m_textViews.setScrollFrame(n, window(n), frame); });
 }
 
 } // namespace platform::qt

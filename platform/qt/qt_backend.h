@@ -7,6 +7,7 @@
 #include "platform/qt/clipboard.h"
 #include "platform/qt/file_dialogs.h"
 #include "platform/qt/menus.h"
+#include "platform/qt/text_views.h"
 #include "platform/qt/window_zoom.h"
 
 #include <QObject>
@@ -139,8 +140,6 @@ private:
         // The view as a plain QObject, for the event filter: while it is being destroyed it is no
         // GraphicView any more, and `view` must not be read then.
         QPointer<QObject> watchedView;
-        QPointer<QPlainTextEdit> textView;
-        QPointer<QWidget> scrollView;
         QPointer<QWidget> content;
         std::optional<Rect> viewFrame; // y-up in the content area, re-applied when the content resizes
     };
@@ -162,6 +161,7 @@ private:
     Clipboard m_clipboard;
     FileDialogs m_dialogs;
     Menus m_menus;
+    TextViews m_textViews;
     WindowZoom m_zoom;
 };
 
