@@ -1,6 +1,5 @@
 #include "app/program/datafile_place.h"
 
-#include "app/program/program.h"
 #include "app/program/state.h"
 #include "platform/platform.h"
 #include "toolbox/runtime/files.h"

@@ -34,6 +34,10 @@ DataFilePlace dataFilePlace(const std::string& override, const std::string& bund
 // The data file dataFilePlace would choose without --data, as a path; creates nothing (for --help).
 std::string defaultDataFilePath(const std::string& bundlePath);
 
+// Where the data file goes instead of the default place (from the command line's --data FILE).
+// Call before the program thread starts.
+void setDataFileOverride(const std::string& path);
+
 // Sets DataFilePath once; later calls keep it. Returns whether the file was relocated.
 bool resolveDataFilePath();
 // The place resolveDataFilePath worked out.

@@ -4,7 +4,6 @@
 #include "app/program/datafile_messages.h"
 #include "app/program/datafile_place.h"
 #include "app/program/event_files.h"
-#include "app/program/program.h"
 #include "app/program/state.h"
 #include "app/program/terminal_text.h"
 #include "toolbox/runtime/files.h"

@@ -1,4 +1,5 @@
 // "Das Kennenlernen": hands over to the Qt application, which runs the delegate's launch sequence.
+#include "app/program/datafile_place.h"
 #include "app/program/program.h"
 #include "app/shell/app_delegate.h"
 #include "app/shell/quit_guard.h"

@@ -1,5 +1,6 @@
 #include "tests/program/program_run.h"
 
+#include "app/program/datafile_place.h"
 #include "app/program/program.h"
 #include "toolbox/events/events.h"
 #include "toolbox/render/image.h"

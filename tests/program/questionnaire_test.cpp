@@ -1,6 +1,5 @@
 // The questionnaire's set-up, the statement list and where the data file goes.
 #include "app/program/datafile_place.h"
-#include "app/program/program.h"
 #include "app/program/questionnaire.h"
 #include "app/program/state.h"
 #include "store/store.h"
