@@ -159,9 +159,9 @@ std::string describeChange(const StationChange& change)
 {
     switch (change.Kind) {
     case ChangeKind::Entered: return change.Name;
-    case ChangeKind::Renamed: return change.Name + " → " + change.NewName;
-    case ChangeKind::DetailsChanged: return change.Name + " (Angaben geändert)";
-    case ChangeKind::Removed: return change.Name + " (entfernt)";
+    case ChangeKind::Renamed: return renamedLabel(change.Name, change.NewName);
+    case ChangeKind::DetailsChanged: return detailsChangedLabel(change.Name);
+    case ChangeKind::Removed: return removedLabel(change.Name);
     }
     return change.Name;
 }
@@ -440,9 +440,7 @@ std::string refreshFromFile()
     }
     if (reloadLocked() != 0) {
         t_Log("refreshFromFile", "The data file could not be read again; the list shows this station's view.");
-        return "Achtung: Die Datendatei kann gerade nicht gelesen werden: "
-            + readFailureReason(g_readFailure->Error, g_readFailure->Refusal, g_readFailure->Owner)
-            + " Gezeigt wird der Stand dieser Station.";
+        return unreadAgainNotice(g_readFailure->Error, g_readFailure->Refusal, g_readFailure->Owner);
     }
     return {};
 }

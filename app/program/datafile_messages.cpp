@@ -203,6 +203,27 @@ std::string unreadBeforeSaveReason(int code, FileRefusal refusal, uid_t owner)
         + " Sie wird erst wieder beschrieben, wenn sie gelesen werden kann.";
 }
 
+std::string unreadAgainNotice(int code, FileRefusal refusal, uid_t owner)
+{
+    return "Achtung: Die Datendatei kann gerade nicht gelesen werden: " + readFailureReason(code, refusal, owner)
+        + " Gezeigt wird der Stand dieser Station.";
+}
+
+std::string renamedLabel(const std::string& name, const std::string& newName)
+{
+    return name + " → " + newName;
+}
+
+std::string detailsChangedLabel(const std::string& name)
+{
+    return name + " (Angaben geändert)";
+}
+
+std::string removedLabel(const std::string& name)
+{
+    return name + " (entfernt)";
+}
+
 std::string lockWaitMessage(const std::string& holder)
 {
     return "Eine andere Station speichert gerade" + (holder.empty() ? std::string() : " (" + holder + ")")

@@ -63,6 +63,16 @@ std::string readFailureReason(int code, FileRefusal refusal, uid_t owner);
 // A save refused because the last read of the data file failed.
 std::string unreadBeforeSaveReason(int code, FileRefusal refusal, uid_t owner);
 
+// The notice when the data file could not be read again for the list: it shows this station's
+// participants.
+std::string unreadAgainNotice(int code, FileRefusal refusal, uid_t owner);
+
+// How the list of what is not saved yet names a rename ("A → B"), corrected details and a removal;
+// an entry is its name alone.
+std::string renamedLabel(const std::string& name, const std::string& newName);
+std::string detailsChangedLabel(const std::string& name);
+std::string removedLabel(const std::string& name);
+
 // What the station just waiting for the lock shows, at once.
 std::string lockWaitMessage(const std::string& holder);
 // After a save: the lock file could not be used (`lockFileError`: ELOOP a link, EISDIR a folder, …)
