@@ -10,6 +10,7 @@
 #include <csignal>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -22,6 +23,20 @@ unsigned long windowOf(XvfbSession& session, pid_t pid, const std::string& title
     std::string found;
     session.run({ "xdotool", "search", "--all", "--onlyvisible", "--pid", std::to_string(pid), "--name", title }, &found);
     return found.empty() ? 0 : std::stoul(found);
+}
+
+// Presses `keys` in turn and waits for the application's window titled `title`; a press that was
+// lost is tried again, but only after a wait long enough that it cannot land in the opened dialog.
+unsigned long openWith(XvfbSession& session, const std::vector<std::string>& keys, const std::string& title)
+{
+    unsigned long window = 0;
+    for (int attempt = 0; attempt < 4 && window == 0; ++attempt) {
+        for (const std::string& key : keys)
+            session.key(key);
+        eventually([&] { return (window = windowOf(session, session.applicationPid(), title)) != 0; },
+                   std::chrono::seconds(5));
+    }
+    return window;
 }
 
 int timesIn(const std::string& content, const std::string& name)
@@ -67,13 +82,8 @@ TEST(EventUnderXvfb, ARenameAndRemovalsAtOneStationStayWhenTheOtherSavesAfterwar
     // The first station: "Teilnehmer verwalten…", Anna found by typing, her name corrected.
     ASSERT_EQ(session.run({ "xdotool", "mousemove", "300", "200" }), 0);
     ASSERT_TRUE(session.focus(first));
-    unsigned long manage = 0;
-    ASSERT_TRUE(eventually([&] {
-        if (!manage)
-            session.key("ctrl+shift+t");
-        manage = windowOf(session, session.applicationPid(), "^Teilnehmer verwalten$");
-        return manage != 0;
-    }));
+    const unsigned long manage = openWith(session, { "ctrl+shift+t" }, "^Teilnehmer verwalten$");
+    ASSERT_NE(manage, 0u);
     ASSERT_TRUE(session.focus(manage));
     ASSERT_TRUE(session.type("anna"));
     ASSERT_TRUE(session.key("alt+n"));
@@ -137,14 +147,11 @@ TEST(EventUnderXvfb, VeranstaltungOeffnenStartsTheProgramOnTheOtherFileWhichTheF
     ASSERT_TRUE(session.focus(window));
 
     // "Ablage → Veranstaltung öffnen…" by its mnemonics, the file's path typed into the dialog.
-    unsigned long dialog = 0;
-    ASSERT_TRUE(eventually([&] {
-        if (!dialog)
-            session.key("alt+a") && session.key("odiaeresis");
-        dialog = windowOf(session, session.applicationPid(), "^Veranstaltung öffnen$");
-        return dialog != 0;
-    }));
+    const unsigned long dialog = openWith(session, { "alt+a", "odiaeresis" }, "^Veranstaltung öffnen$");
+    ASSERT_NE(dialog, 0u);
     ASSERT_TRUE(session.focus(dialog));
+    // The file name field has the keyboard; whatever it holds is replaced.
+    ASSERT_TRUE(session.key("ctrl+a"));
     ASSERT_TRUE(session.type(other));
     ASSERT_TRUE(session.key("Return"));
     EXPECT_EQ(session.waitForExit(), 0);
