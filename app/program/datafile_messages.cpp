@@ -255,3 +255,41 @@ std::string ownerNotice(uid_t owner, uid_t us)
         return {};
     return "Hinweis: Die Datendatei gehört dem Benutzer " + userLabel(owner) + ", nicht " + userLabel(us) + ".";
 }
+
+std::string keptFileReason(KeptFile why)
+{
+    switch (why) {
+    case KeptFile::Link: return "ein Verweis, nicht die Datei selbst";
+    case KeptFile::NotAFile: return "keine gewöhnliche Datei";
+    case KeptFile::NoLongerAFile: return "keine gewöhnliche Datei mehr";
+    case KeptFile::Changed: return "seit dem Schreiben verändert oder ersetzt";
+    }
+    return {};
+}
+
+std::string eraseNotAFileReason(const std::string& dataPath)
+{
+    return "Die Datendatei ist keine gewöhnliche Datei (ein Verweis oder ein Gerät): " + dataPath
+        + "\nBitte die Datei selbst angeben.";
+}
+
+std::string eraseOthersPresentReason()
+{
+    return "Eine andere Station hat diese Datendatei geöffnet. Bitte das Programm dort zuerst beenden.";
+}
+
+std::string erasePresenceUnknownReason(int code)
+{
+    return "Es lässt sich nicht feststellen, ob eine andere Station die Datendatei geöffnet hat: "
+        + saveErrorReason(code);
+}
+
+std::vector<std::string> eraseLimits()
+{
+    return {
+        "Gelöscht ist nicht überschrieben: Auf einer SSD, einem Speicherstick oder einem Dateisystem mit",
+        "Kopien beim Schreiben (btrfs, ZFS) und in Sicherungen können die Daten noch lesbar sein.",
+        "Gedruckte Karten, weitergegebene oder anderswohin kopierte Dateien und Verläufe der",
+        "Zwischenablage sind nicht erfasst: Sie müssen von Hand vernichtet werden.",
+    };
+}

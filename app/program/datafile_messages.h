@@ -82,3 +82,19 @@ std::string lockNotice(int lockFileError, bool noLock, const std::string& lockPa
 
 // The first screen's notice about a data file that belongs to another user; "" for our own.
 std::string ownerNotice(uid_t owner, uid_t us);
+
+// Erasing the event (event_files): why a file of the event stays, why nothing was deleted, and what
+// erasing cannot promise.
+enum class KeptFile {
+    Link,          // the data file is a symbolic link, not the file itself
+    NotAFile,      // neither a regular file nor gone (a device, a pipe)
+    NoLongerAFile, // a listed file that is no regular file any more
+    Changed,       // a listed file changed or replaced since it was written
+};
+std::string keptFileReason(KeptFile why);
+std::string eraseNotAFileReason(const std::string& dataPath);
+std::string eraseOthersPresentReason();
+// Whether another station has the file open could not be found out (errno `code`).
+std::string erasePresenceUnknownReason(int code);
+// German lines: deleting is not wiping, and copies elsewhere stay.
+std::vector<std::string> eraseLimits();

@@ -209,7 +209,7 @@ std::vector<EventFile> eventFiles(const std::string& dataPath)
             files.push_back({ data, {} });
         } else {
             // A link or a device is not the event: nothing beside it is taken for the event's either.
-            files.push_back({ data, S_ISLNK(info.st_mode) ? "ein Verweis, nicht die Datei selbst" : "keine gewöhnliche Datei" });
+            files.push_back({ data, keptFileReason(S_ISLNK(info.st_mode) ? KeptFile::Link : KeptFile::NotAFile) });
             return files;
         }
     }
@@ -221,10 +221,10 @@ std::vector<EventFile> eventFiles(const std::string& dataPath)
         const std::optional<Identity> now = identityOf(path);
         if (!now) {
             if (::lstat(path.c_str(), &info) == 0)
-                addUnique(files, { path, "keine gewöhnliche Datei mehr" });
+                addUnique(files, { path, keptFileReason(KeptFile::NoLongerAFile) });
             continue;
         }
-        addUnique(files, { path, *now == list.Files.at(path) ? std::string() : std::string("seit dem Schreiben verändert oder ersetzt") });
+        addUnique(files, { path, *now == list.Files.at(path) ? std::string() : keptFileReason(KeptFile::Changed) });
     }
     for (const std::string& name : namesIn(folder))
         if (isTemporaryName(name, dataName) && ::lstat((folder + name).c_str(), &info) == 0 && S_ISREG(info.st_mode)
@@ -232,7 +232,7 @@ std::vector<EventFile> eventFiles(const std::string& dataPath)
             addUnique(files, { folder + name, {} });
     for (const std::string& path : { eventDetailsPath(data), saveLockPath(data), presencePath(data), eventListPath(data) })
         if (::lstat(path.c_str(), &info) == 0)
-            addUnique(files, { path, S_ISREG(info.st_mode) ? std::string() : std::string("keine gewöhnliche Datei") });
+            addUnique(files, { path, S_ISREG(info.st_mode) ? std::string() : keptFileReason(KeptFile::NotAFile) });
     return files;
 }
 
@@ -242,15 +242,11 @@ EraseOutcome eraseEvent(const std::string& dataPath)
     const std::string data = absolute(dataPath);
     struct stat info {};
     if (::lstat(data.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
-        outcome.Refused = "Die Datendatei ist keine gewöhnliche Datei (ein Verweis oder ein Gerät): " + data
-            + "\nBitte die Datei selbst angeben.";
+        outcome.Refused = eraseNotAFileReason(data);
         return outcome;
     }
     if (const int others = othersPresentNow(data); others != 0) {
-        outcome.Refused = others > 0
-            ? "Eine andere Station hat diese Datendatei geöffnet. Bitte das Programm dort zuerst beenden."
-            : "Es lässt sich nicht feststellen, ob eine andere Station die Datendatei geöffnet hat: "
-                + saveErrorReason(-others);
+        outcome.Refused = others > 0 ? eraseOthersPresentReason() : erasePresenceUnknownReason(-others);
         return outcome;
     }
     // No station saves meanwhile; one that starts now finds the file gone. A lock file that only
@@ -258,7 +254,7 @@ EraseOutcome eraseEvent(const std::string& dataPath)
     const bool lockWasThere = ::lstat(saveLockPath(data).c_str(), &info) == 0;
     SaveLock lock(data, std::chrono::seconds(2));
     if (lock.state() == LockState::Busy) {
-        outcome.Refused = "Eine andere Station speichert gerade (" + lock.holder() + ").";
+        outcome.Refused = stationBusyReason(lock.holder());
         return outcome;
     }
     for (EventFile& file : eventFiles(data)) {
@@ -275,14 +271,4 @@ EraseOutcome eraseEvent(const std::string& dataPath)
         std::erase(outcome.Deleted, saveLockPath(data));
     t_Log("eraseEvent", std::to_string(outcome.Deleted.size()) + " files deleted.");
     return outcome;
-}
-
-std::vector<std::string> eraseLimits()
-{
-    return {
-        "Gelöscht ist nicht überschrieben: Auf einer SSD, einem Speicherstick oder einem Dateisystem mit",
-        "Kopien beim Schreiben (btrfs, ZFS) und in Sicherungen können die Daten noch lesbar sein.",
-        "Gedruckte Karten, weitergegebene oder anderswohin kopierte Dateien und Verläufe der",
-        "Zwischenablage sind nicht erfasst: Sie müssen von Hand vernichtet werden.",
-    };
 }

@@ -42,6 +42,3 @@ struct EraseOutcome {
 // Deletes the event's files, under the save lock, unless another station has the file open.
 // A file of the plan that is no longer the one listed is left alone.
 EraseOutcome eraseEvent(const std::string& dataPath);
-
-// What erasing cannot promise, in German lines: deleting is not wiping, and copies elsewhere stay.
-std::vector<std::string> eraseLimits();

@@ -1,6 +1,7 @@
 #include "app/shell/event_dialogs.h"
 
 #include "app/program/datafile_access.h"
+#include "app/program/datafile_messages.h"
 #include "app/program/event_files.h"
 #include "app/program/state.h"
 #include "app/shell/quit_guard.h"
