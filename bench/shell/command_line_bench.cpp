@@ -23,7 +23,8 @@ std::string dataFile(int count)
     std::string file = "T0          :Kennenlernen\rF0         S:Name\rF1         S:Attribute\r";
     int number = 1;
     for (const Participant& p : generatedParticipants(count))
-        file += "R" + std::to_string(number++) + "\r f0        S:" + p.Name + "\r f1        S:" + p.Answers + "\r";
+        file.append("R").append(std::to_string(number++)).append("\r f0        S:").append(p.Name)
+            .append("\r f1        S:").append(p.Answers).append("\r");
     return file;
 }
 

@@ -165,7 +165,8 @@ TEST_F(EventCommands, EraseRemovesExactlyTheEventsFiles)
 TEST_F(EventCommands, EraseAsksJOrNOnATerminal)
 {
     // script(1) gives the command a terminal; its standard input is the answer typed.
-    const std::string command = "'" + std::string(KL_BUNDLE_DIR) + "/kennenlernen' --data '" + data + "' --erase";
+    const std::string command
+        = std::string("'").append(KL_BUNDLE_DIR).append("/kennenlernen' --data '").append(data).append("' --erase");
     const std::string answer = folder.file("antwort");
     programtest::writeFile(answer, "n\n");
     const auto declined = runProgram({ "-qec", command, "/dev/null" }, folder, "/usr/bin/script", answer);
