@@ -18,7 +18,9 @@ enum class MatchGrade { VeryGood, Good, Fits };
 const char* gradeText(MatchGrade grade);
 
 // A pair is "passt sehr gut" when fewer than this share of the evening's listed pairs score better
-// (less), "passt gut" below the second share, "passt" otherwise.
+// (less), "passt gut" below the second share, "passt" otherwise. A card shows a guest's best three
+// only, so its lines lie low among the pairs: with these bands, evenings of 12 to 40 guests use all
+// three words (from about a fifth to a half of the lines each), and the top word stays the rarer.
 inline constexpr double kVeryGoodShare = 0.10;
 inline constexpr double kGoodShare = 0.35;
 

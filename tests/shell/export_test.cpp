@@ -546,7 +546,7 @@ TEST_F(MenuExportTest, PrintingKeepsThePageRangeTheCopiesAndTheOverviewsBox)
         int from, to; // 0: every page
         int copies;
         bool collate;
-        std::vector<std::string> pages; // what each printed page begins with
+        std::vector<std::string> printed; // what each printed page begins with
     };
     const std::string anna = kEventLine + " Ihre Empfehlungen für Anna Berg";
     const std::string jörg = kEventLine + " Ihre Empfehlungen für Jörg Müßig";
@@ -565,6 +565,10 @@ TEST_F(MenuExportTest, PrintingKeepsThePageRangeTheCopiesAndTheOverviewsBox)
         const int dialogs = chooseAndAnswerEach(item, [&](QWidget& dialog) {
             if (dialog.objectName() == QLatin1String("cardOptionsDialog"))
                 return options.answer(static_cast<QDialog&>(dialog));
+            if (auto* box = qobject_cast<QMessageBox*>(&dialog)) {
+                ADD_FAILURE() << box->text().toStdString();
+                return box->reject();
+            }
             auto* print = qobject_cast<QPrintDialog*>(&dialog);
             ASSERT_NE(print, nullptr) << dialog.objectName().toStdString();
             printToFile(*print, path);
@@ -582,14 +586,15 @@ TEST_F(MenuExportTest, PrintingKeepsThePageRangeTheCopiesAndTheOverviewsBox)
             ASSERT_TRUE(copies && collate);
             copies->setValue(c.copies);
             collate->setChecked(c.collate);
-            static_cast<QDialog&>(*print).accept();
+            // Accepted from the event loop: a message box it opens is answered by the next poll.
+            QTimer::singleShot(0, print, [print] { static_cast<QDialog&>(*print).accept(); });
         });
         EXPECT_EQ(dialogs, 2);
         EXPECT_FALSE(options.overviewShown);
-        ASSERT_EQ(pdfPages(path), static_cast<int>(c.pages.size()));
-        for (std::size_t page = 0; page < c.pages.size(); ++page) {
+        ASSERT_EQ(pdfPages(path), static_cast<int>(c.printed.size()));
+        for (std::size_t page = 0; page < c.printed.size(); ++page) {
             const std::string first = cardText(path, static_cast<int>(page) + 1, 0);
-            EXPECT_EQ(first.rfind(c.pages[page], 0), 0u) << first;
+            EXPECT_EQ(first.rfind(c.printed[page], 0), 0u) << first;
         }
         EXPECT_EQ(modeOf(path), 0600u);
     }
