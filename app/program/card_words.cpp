@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <map>
 #include <tuple>
 #include <utility>
 
@@ -45,18 +46,24 @@ const char* gradeText(MatchGrade grade)
 
 GradeScale::GradeScale(const Ranking& ranking)
 {
+    std::map<std::int64_t, std::size_t> counts;
     for (const std::vector<RankedPartner>& list : ranking.Lists)
         for (const RankedPartner& partner : list)
-            m_sorted.push_back(partner.Score);
-    std::sort(m_sorted.begin(), m_sorted.end());
+            ++counts[partner.Score];
+    for (const auto& [score, count] : counts) {
+        m_scores.push_back(score);
+        m_below.push_back(m_pairs);
+        m_pairs += count;
+    }
 }
 
 double GradeScale::shareBelow(std::int64_t score) const
 {
-    if (m_sorted.empty())
+    if (m_pairs == 0)
         return 0;
-    const auto below = std::lower_bound(m_sorted.begin(), m_sorted.end(), score) - m_sorted.begin();
-    return static_cast<double>(below) / static_cast<double>(m_sorted.size());
+    const auto at = static_cast<std::size_t>(std::lower_bound(m_scores.begin(), m_scores.end(), score) - m_scores.begin());
+    const std::size_t below = at == m_scores.size() ? m_pairs : m_below[at];
+    return static_cast<double>(below) / static_cast<double>(m_pairs);
 }
 
 MatchGrade GradeScale::grade(std::int64_t score) const

@@ -34,7 +34,11 @@ public:
     MatchGrade grade(std::int64_t score) const;
 
 private:
-    std::vector<std::int64_t> m_sorted;
+    // The distinct scores ascending, and how many pairs score less than each: a few thousand
+    // entries, however many pairs there are.
+    std::vector<std::int64_t> m_scores;
+    std::vector<std::size_t> m_below;
+    std::size_t m_pairs { 0 };
 };
 
 // A statement is answered alike when it adds at most one point to the score (the ratings differ by
