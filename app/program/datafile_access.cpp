@@ -311,21 +311,22 @@ ChangeOutcome changeStoredLocked(const StationChange& change)
     std::optional<SaveLock> lock;
     std::string notice;
     if (std::optional<SaveOutcome> failed = lockAndReloadLocked(lock, notice))
-        return { ChangeResult::NotSaved, failed->Reason };
+        return { ChangeResult::NotSaved, failed->Reason, {} };
     const std::int64_t record = recordNamed(change.Name);
     if (record < 0)
-        return { ChangeResult::NotStored, {} };
+        return { ChangeResult::NotStored, {}, {} };
+    const std::string stored = d_GetData(ParticipantTable, record, NameField);
     if (change.Kind == ChangeKind::Renamed) {
         if (const std::int64_t other = recordNamed(change.NewName); other >= 0 && other != record)
-            return { ChangeResult::NameTaken, {} };
+            return { ChangeResult::NameTaken, {}, stored };
     }
     g_changes.push_back(change);
     applyChangeLocked(change);
     publishStoredParticipants();
     const SaveOutcome saved = writeLocked(notice);
     if (!saved.Saved)
-        return { ChangeResult::NotSaved, saved.Reason };
-    return { ChangeResult::Done, {} };
+        return { ChangeResult::NotSaved, saved.Reason, stored };
+    return { ChangeResult::Done, {}, stored };
 }
 
 // The notice about a data file of another user; "" for our own, or when it cannot be looked at.

@@ -79,6 +79,7 @@ enum class ChangeResult {
 struct ChangeOutcome {
     ChangeResult Result { ChangeResult::Done };
     std::string Reason; // in German, for NotSaved
+    std::string StoredName; // the participant's name as it was stored, when found
 };
 
 // Changes of a stored participant, named as the entry's name check compares names (any letter

@@ -90,7 +90,7 @@ int runRemoveCommand(const CommandLine& options)
     const ChangeOutcome outcome = removeParticipant(options.RemoveName);
     switch (outcome.Result) {
     case ChangeResult::Done:
-        say("Entfernt: " + options.RemoveName + " (" + counted(static_cast<std::size_t>(participantCount()))
+        say("Entfernt: " + outcome.StoredName + " (" + counted(static_cast<std::size_t>(participantCount()))
             + " bleiben in " + DataFilePath + ")");
         return 0;
     case ChangeResult::NotStored:

@@ -110,6 +110,7 @@ TEST_F(EventCommands, RemoveComparesAsTheNameCheckAndStaysWhenARunningStationSav
     Station station({ data, "P", "1", "--wait" });
     const auto removed = runProgram({ "--data", data, "--remove", "BERND christ" }, folder);
     EXPECT_EQ(removed.status, 0) << removed.err;
+    EXPECT_EQ(removed.out, "Entfernt: Bernd Christ (2 Teilnehmer bleiben in " + data + ")\n");
     const auto unknown = runProgram({ "--data", data, "--remove", "Zora Zett" }, folder);
     EXPECT_EQ(unknown.status, 1);
     EXPECT_NE(unknown.err.find("\"Zora Zett\" ist nicht gespeichert"), std::string::npos) << unknown.err;
