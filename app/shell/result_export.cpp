@@ -21,6 +21,7 @@
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPageRanges>
 #include <QPushButton>
@@ -72,6 +73,8 @@ public:
         m_date = new QDateEdit(remembered.Date.isValid() ? remembered.Date : QDate::currentDate(), this);
         m_date->setObjectName(QStringLiteral("eventDate"));
         m_date->setCalendarPopup(true);
+        // German month and day names in the calendar, whatever the desktop's language.
+        m_date->setLocale(QLocale(QLocale::German, QLocale::Germany));
         m_date->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
         m_overview = new QCheckBox(overviewText, this);
         m_overview->setObjectName(QStringLiteral("overviewBox"));
