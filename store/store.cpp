@@ -113,7 +113,10 @@ std::string lowerText(std::string_view s)
 
 std::string foldedText(std::string_view s)
 {
-    return composedText(lowerText(s));
+    for (const unsigned char c : s)
+        if (c >= 0x80)
+            return composedText(lowerText(s));
+    return lowerText(s); // ASCII is composed already
 }
 
 std::int64_t d_QuickKey(std::string_view s)

@@ -5,7 +5,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
 #include <array>
+#include <fstream>
 #include <string>
 
 namespace {
@@ -84,8 +87,44 @@ void BM_Dump(benchmark::State& state)
         benchmark::DoNotOptimize(d_DumpDatabase(true, true, false));
 }
 
+// Resident memory of this process, from /proc/self/statm.
+double residentMegabytes()
+{
+    std::ifstream statm("/proc/self/statm");
+    long pages = 0, resident = 0;
+    statm >> pages >> resident;
+    return static_cast<double>(resident) * static_cast<double>(::sysconf(_SC_PAGESIZE)) / (1 << 20);
+}
+
+// A data file of about 50 MB read once, then read again five times as a station re-reads it (the
+// records deleted, the file loaded anew): the store must stay the size the first read made it.
+void BM_ReReadMemory(benchmark::State& state)
+{
+    const std::int64_t table = fillStore(state.range(0));
+    const std::string file = d_DumpDatabase(true, true, false);
+    const Bytes bytes(file.begin(), file.end());
+    auto read = [&] {
+        d_DeleteTableRecords(table);
+        d_CreateDatabaseFromBinary(bytes, true);
+    };
+    double first = 0;
+    double last = 0;
+    for (auto _ : state) {
+        read();
+        first = residentMegabytes();
+        for (int again = 0; again < 5; ++again)
+            read();
+        last = residentMegabytes();
+    }
+    state.counters["file_MB"] = static_cast<double>(bytes.size()) / (1 << 20);
+    state.counters["rss_one_read_MB"] = first;
+    state.counters["rss_six_reads_MB"] = last;
+    state.counters["slots"] = static_cast<double>(DataCapacity);
+}
+
 } // namespace
 
+BENCHMARK(BM_ReReadMemory)->Arg(450000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Load)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchLast)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SearchMissing)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);

@@ -636,18 +636,21 @@ int t_CompareText(const Text& a, const Text& b)
     return a.Elements.size() > b.Elements.size() ? 1 : -1;
 }
 
-std::string composedText(std::string_view s)
+std::string composedText(std::string text)
 {
-    bool ascii = true;
-    for (const unsigned char c : s)
-        ascii = ascii && c < 0x80;
-    if (ascii)
-        return std::string(s);
+    // Everything below U+0300 (UTF-8 lead bytes below 0xCC) is composed already: German and other
+    // Latin names never reach the library.
+    bool plain = true;
+    for (const unsigned char c : text)
+        plain = plain && c < 0xCC;
+    if (plain)
+        return text;
     utf8proc_uint8_t* composed = nullptr;
-    const utf8proc_ssize_t length = utf8proc_map(reinterpret_cast<const utf8proc_uint8_t*>(s.data()),
-                                                 static_cast<utf8proc_ssize_t>(s.size()), &composed,
+    const utf8proc_ssize_t length = utf8proc_map(reinterpret_cast<const utf8proc_uint8_t*>(text.data()),
+                                                 static_cast<utf8proc_ssize_t>(text.size()), &composed,
                                                  static_cast<utf8proc_option_t>(UTF8PROC_STABLE | UTF8PROC_COMPOSE));
-    std::string result = length < 0 ? std::string(s) : std::string(reinterpret_cast<const char*>(composed), static_cast<std::size_t>(length));
+    if (length >= 0)
+        text.assign(reinterpret_cast<const char*>(composed), static_cast<std::size_t>(length));
     std::free(composed);
-    return result;
+    return text;
 }

@@ -62,4 +62,4 @@ std::vector<std::string> graphemes(const std::string& s);
 std::string withLinuxLineEnds(std::string text);
 // Unicode normalisation form C (é precomposed, as people read e and its accent alike); text that
 // is not valid UTF-8 comes back unchanged.
-std::string composedText(std::string_view s);
+std::string composedText(std::string text);
