@@ -14,6 +14,7 @@
 #include <limits>
 #include <mutex>
 #include <optional>
+#include <thread>
 
 #include <sys/timerfd.h>
 #include <unistd.h>
@@ -80,7 +81,12 @@ public:
     void wait()
     {
         std::uint64_t expirations = 0;
-        while (::read(m_fd, &expirations, sizeof expirations) < 0 && errno == EINTR) {
+        if (m_fd < 0) {
+            // No timer to be had (out of descriptors): the loop looks every millisecond instead.
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        } else {
+            while (::read(m_fd, &expirations, sizeof expirations) < 0 && errno == EINTR) {
+            }
         }
         std::lock_guard lock(m_mutex);
         m_at = kNever;
