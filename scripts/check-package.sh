@@ -65,7 +65,8 @@ kennenlernen -h | grep -q "^Aufruf: kennenlernen" || fail "kennenlernen -h shows
 
 # Started as root with a fresh home: whatever it writes is in that home, the data in its data
 # folder, nothing beside the installed bundle. The home is listed at the end.
-system_folders=(/usr /etc /opt /root /srv /var/lib)
+# Root's own home is left out: other runs on a shared machine start the program there meanwhile.
+system_folders=(/usr /etc /opt /srv /var/lib)
 marker=$work/marker
 touch "$marker"
 sleep 1
