@@ -26,6 +26,11 @@ std::string endName(End end)
     return {};
 }
 
+void PrintTo(End end, std::ostream* out)
+{
+    *out << endName(end);
+}
+
 std::vector<fs::path> emergencyCopies(const fs::path& folder)
 {
     std::vector<fs::path> copies;

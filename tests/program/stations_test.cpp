@@ -149,6 +149,11 @@ std::string disturbanceName(Disturbance disturbance)
     return {};
 }
 
+void PrintTo(Disturbance disturbance, std::ostream* out)
+{
+    *out << disturbanceName(disturbance);
+}
+
 TEST_P(DisturbedLock, LosesNobody)
 {
     constexpr int kStations = 3;
