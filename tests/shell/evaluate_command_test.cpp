@@ -3,6 +3,7 @@
 #include "app/program/event_details.h"
 #include "app/program/ranking.h"
 #include "tests/support/command_output.h"
+#include "tests/support/run_program.h"
 #include "tests/support/stored_file.h"
 #include "tests/support/three_participants.h"
 
@@ -11,69 +12,17 @@
 #include <filesystem>
 #include <fstream>
 
-#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <fcntl.h>
 
-extern char** environ;
-
 namespace {
 
+using programtest::argvOf;
+using programtest::Outcome;
 using programtest::pdfText;
-
-struct Outcome {
-    int status { -1 };
-    std::string out;
-    std::string err;
-};
-
-// The executable's command line as execve takes it; the strings stay in `all`.
-std::vector<char*> argvOf(std::vector<std::string>& all, const std::string& program, const std::vector<std::string>& arguments)
-{
-    all = { program };
-    all.insert(all.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& a : all)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    return argv;
-}
-
-// Runs the bundle's executable with only PATH, HOME and the locale: no DISPLAY, no WAYLAND_DISPLAY,
-// no Qt platform chosen.
-Outcome runProgram(const std::vector<std::string>& arguments, const programtest::TempFolder& folder,
-                   const std::string& program = std::string(KL_BUNDLE_DIR) + "/kennenlernen")
-{
-    std::vector<std::string> all;
-    std::vector<char*> argv = argvOf(all, program, arguments);
-    std::vector<std::string> environment { "PATH=/usr/bin:/bin", "HOME=" + folder.path.string(), "LC_ALL=C.UTF-8" };
-    std::vector<char*> envp;
-    for (std::string& e : environment)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
-
-    const std::string outPath = folder.file("stdout");
-    const std::string errPath = folder.file("stderr");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    Outcome run;
-    pid_t pid = 0;
-    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()) == 0) {
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    run.out = programtest::readFile(outPath);
-    run.err = programtest::readFile(errPath);
-    std::filesystem::remove(outPath);
-    std::filesystem::remove(errPath);
-    return run;
-}
+using programtest::runProgram;
 
 std::vector<Participant> threeParticipants()
 {

@@ -18,6 +18,19 @@ struct Outcome {
     std::string err;
 };
 
+// The executable's command line as execve takes it; the strings stay in `all`.
+inline std::vector<char*> argvOf(std::vector<std::string>& all, const std::string& program,
+                                 const std::vector<std::string>& arguments)
+{
+    all = { program };
+    all.insert(all.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& a : all)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    return argv;
+}
+
 // Runs the bundle's executable with only PATH, HOME and the locale: no DISPLAY, no WAYLAND_DISPLAY,
 // no Qt platform chosen.
 // Standard output and error go through files in `folder` (removed again); standard input is
@@ -26,12 +39,8 @@ inline Outcome runProgram(const std::vector<std::string>& arguments, const TempF
                           const std::string& program = std::string(KL_BUNDLE_DIR) + "/kennenlernen",
                           const std::string& input = "/dev/null")
 {
-    std::vector<std::string> all { program };
-    all.insert(all.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& a : all)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
+    std::vector<std::string> all;
+    std::vector<char*> argv = argvOf(all, program, arguments);
     std::vector<std::string> environment { "PATH=/usr/bin:/bin", "HOME=" + folder.path.string(), "LC_ALL=C.UTF-8" };
     std::vector<char*> envp;
     for (std::string& e : environment)
