@@ -126,16 +126,22 @@ bool askToReplace(QWidget* parent, const QString& title, const QString& path)
         == QMessageBox::Yes;
 }
 
+// A written export is noted as the event's; a failed one is told. Whether it was written.
+bool exportWritten(QWidget* parent, const QString& title, const QString& path, int error)
+{
+    if (error == 0) {
+        noteEventExport(path);
+        return true;
+    }
+    QMessageBox::warning(parent, title,
+                         QStringLiteral("Die Auswertung konnte nicht gespeichert werden.\n\nDatei: %1\nGrund: %2")
+                             .arg(path, QString::fromStdString(saveErrorReason(error))));
+    return false;
+}
+
 bool writeExport(QWidget* parent, const QString& title, const QString& path, const std::string& bytes)
 {
-    const int error = writePrivateFile(path.toStdString(), bytes);
-    if (error == 0)
-        noteEventExport(path);
-    if (error != 0)
-        QMessageBox::warning(parent, title,
-                             QStringLiteral("Die Auswertung konnte nicht gespeichert werden.\n\nDatei: %1\nGrund: %2")
-                                 .arg(path, QString::fromStdString(saveErrorReason(error))));
-    return error == 0;
+    return exportWritten(parent, title, path, writePrivateFile(path.toStdString(), bytes));
 }
 
 // A printer set up for the cards: A4, the whole sheet painted.
@@ -292,13 +298,7 @@ void exportEvaluationWithDialog(QWidget* parent)
     if (format == ExportFormat::Csv) {
         // Written as it is ranked, one participant's rows at a time.
         const FileContent content = [&](const auto& put) { return streamExport(*participants, format, put); };
-        const int error = writeFile(path.toStdString(), content, WriteMode::Private).Error;
-        if (error == 0)
-            noteEventExport(path);
-        if (error != 0)
-            QMessageBox::warning(parent, title,
-                                 QStringLiteral("Die Auswertung konnte nicht gespeichert werden.\n\nDatei: %1\nGrund: %2")
-                                     .arg(path, QString::fromStdString(saveErrorReason(error))));
+        exportWritten(parent, title, path, writeFile(path.toStdString(), content, WriteMode::Private).Error);
         return;
     }
     const MatchEvening evening(*participants);
