@@ -105,23 +105,13 @@ void setBundlePathForTesting(const std::string& path)
     bundleOverride = path;
 }
 
-std::optional<std::vector<std::uint8_t>> readWholeFile(const std::string& path, std::string& error)
+int readToEnd(int fd, std::vector<std::uint8_t>& bytes)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        error = std::strerror(errno);
-        return std::nullopt;
-    }
     // The data is read once and not needed in the cache afterwards.
     posix_fadvise(fd, 0, 0, POSIX_FADV_NOREUSE);
-    std::vector<std::uint8_t> bytes;
+    bytes.clear();
     struct stat info {};
-    if (fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
-        ::close(fd);
-        error = std::strerror(EISDIR);
-        return std::nullopt;
-    }
-    if (info.st_size > 0)
+    if (fstat(fd, &info) == 0 && info.st_size > 0)
         bytes.reserve(static_cast<std::size_t>(info.st_size));
     std::uint8_t chunk[65536];
     for (;;) {
@@ -129,15 +119,36 @@ std::optional<std::vector<std::uint8_t>> readWholeFile(const std::string& path, 
         if (got < 0) {
             if (errno == EINTR)
                 continue;
-            error = std::strerror(errno);
-            ::close(fd);
-            return std::nullopt;
+            const int error = errno;
+            bytes.clear();
+            return error;
         }
         if (got == 0)
-            break;
+            return 0;
         bytes.insert(bytes.end(), chunk, chunk + got);
     }
+}
+
+std::optional<std::vector<std::uint8_t>> readWholeFile(const std::string& path, std::string& error)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        error = std::strerror(errno);
+        return std::nullopt;
+    }
+    struct stat info {};
+    if (fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+        ::close(fd);
+        error = std::strerror(EISDIR);
+        return std::nullopt;
+    }
+    std::vector<std::uint8_t> bytes;
+    const int failed = readToEnd(fd, bytes);
     ::close(fd);
+    if (failed != 0) {
+        error = std::strerror(failed);
+        return std::nullopt;
+    }
     return bytes;
 }
 

@@ -33,6 +33,10 @@ std::string threadName();
 std::string bundlePath();
 void setBundlePathForTesting(const std::string& path);
 
+// Reads `fd` from where it stands to its end into `bytes`, told that the data is read once. 0, or the
+// errno of the read that failed (then `bytes` is empty). The caller closes `fd`.
+int readToEnd(int fd, std::vector<std::uint8_t>& bytes);
+
 // Reads a whole file. On failure returns nullopt and fills `error` with a description.
 std::optional<std::vector<std::uint8_t>> readWholeFile(const std::string& path, std::string& error);
 

@@ -1,5 +1,7 @@
 #include "toolbox/runtime/files.h"
 
+#include "platform/platform.h"
+
 #include "toolbox/runtime/log.h"
 #include "toolbox/runtime/startup.h"
 #include "toolbox/runtime/threads.h"
@@ -154,25 +156,7 @@ ReadOutcome readWholeFile(const std::string& path)
         outcome.Error = errno;
         return outcome;
     }
-    // The data is read once and not needed in the cache afterwards.
-    ::posix_fadvise(fd, 0, 0, POSIX_FADV_NOREUSE);
-    struct stat info {};
-    if (::fstat(fd, &info) == 0 && info.st_size > 0)
-        outcome.Content.reserve(static_cast<std::size_t>(info.st_size));
-    std::uint8_t chunk[65536];
-    for (;;) {
-        const ssize_t got = ::read(fd, chunk, sizeof chunk);
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            outcome.Error = errno;
-            outcome.Content.clear();
-            break;
-        }
-        if (got == 0)
-            break;
-        outcome.Content.insert(outcome.Content.end(), chunk, chunk + got);
-    }
+    outcome.Error = platform::readToEnd(fd, outcome.Content);
     ::close(fd);
     return outcome;
 }
