@@ -18,13 +18,6 @@ using programtest::kFileHead;
 using programtest::readFile;
 using programtest::record;
 
-unsigned long windowOf(XvfbSession& session, pid_t pid, const std::string& title)
-{
-    std::string found;
-    session.run({ "xdotool", "search", "--all", "--onlyvisible", "--pid", std::to_string(pid), "--name", title }, &found);
-    return found.empty() ? 0 : std::stoul(found);
-}
-
 // Presses `keys` in turn and waits for the application's window titled `title`; a press that was
 // lost is tried again, but only after a wait long enough that it cannot land in the opened dialog.
 unsigned long openWith(XvfbSession& session, const std::vector<std::string>& keys, const std::string& title)
@@ -33,7 +26,7 @@ unsigned long openWith(XvfbSession& session, const std::vector<std::string>& key
     for (int attempt = 0; attempt < 4 && window == 0; ++attempt) {
         for (const std::string& key : keys)
             session.key(key);
-        eventually([&] { return (window = windowOf(session, session.applicationPid(), title)) != 0; },
+        eventually([&] { return (window = session.windowOf(session.applicationPid(), title)) != 0; },
                    std::chrono::seconds(5));
     }
     return window;
@@ -67,17 +60,7 @@ TEST(EventUnderXvfb, ARenameAndRemovalsAtOneStationStayWhenTheOtherSavesAfterwar
     ASSERT_TRUE(eventually([&] { return session.secondOutput().find("d_AppendDatabase:") != std::string::npos; }))
         << session.secondOutput();
     unsigned long first = 0, other = 0;
-    ASSERT_TRUE(eventually([&] {
-        first = windowOf(session, session.applicationPid(), "^Kennenlernen$");
-        other = windowOf(session, second, "^Kennenlernen$");
-        return first != 0 && other != 0;
-    }));
-    ASSERT_EQ(session.run({ "xdotool", "windowmove", std::to_string(first), "0", "0" }), 0);
-    ASSERT_EQ(session.run({ "xdotool", "windowmove", std::to_string(other), "600", "360" }), 0);
-    ASSERT_TRUE(eventually([&] {
-        int x = -1, y = -1, width = 0, height = 0;
-        return session.windowGeometry(other, x, y, width, height) && x >= 600 && y >= 360;
-    }));
+    ASSERT_TRUE(placeStationsApart(session, second, first, other));
 
     // The first station: "Teilnehmer verwalten…", Anna found by typing, her name corrected.
     ASSERT_EQ(session.run({ "xdotool", "mousemove", "300", "200" }), 0);
@@ -88,7 +71,7 @@ TEST(EventUnderXvfb, ARenameAndRemovalsAtOneStationStayWhenTheOtherSavesAfterwar
     ASSERT_TRUE(session.type("anna"));
     ASSERT_TRUE(session.key("alt+n"));
     unsigned long rename = 0;
-    ASSERT_TRUE(eventually([&] { return (rename = windowOf(session, session.applicationPid(), "^Name korrigieren$")) != 0; }));
+    ASSERT_TRUE(eventually([&] { return (rename = session.windowOf(session.applicationPid(), "^Name korrigieren$")) != 0; }));
     ASSERT_TRUE(session.focus(rename));
     // The first name is selected when the dialog opens, the last name when Tab reaches it.
     ASSERT_TRUE(session.type("Anne"));
@@ -103,13 +86,13 @@ TEST(EventUnderXvfb, ARenameAndRemovalsAtOneStationStayWhenTheOtherSavesAfterwar
     ASSERT_TRUE(session.type("bernd"));
     ASSERT_TRUE(session.key("alt+e"));
     unsigned long question = 0;
-    ASSERT_TRUE(eventually([&] { return (question = windowOf(session, session.applicationPid(), "^Teilnehmer entfernen$")) != 0; }));
+    ASSERT_TRUE(eventually([&] { return (question = session.windowOf(session.applicationPid(), "^Teilnehmer entfernen$")) != 0; }));
     ASSERT_TRUE(session.focus(question));
     ASSERT_TRUE(session.key("alt+e"));
     ASSERT_TRUE(eventually([&] { return timesIn(readFile(dataFile), three::kBerndName) == 0; })) << readFile(dataFile);
     ASSERT_TRUE(session.focus(manage));
     ASSERT_TRUE(session.key("Escape"));
-    ASSERT_TRUE(eventually([&] { return windowOf(session, session.applicationPid(), "^Teilnehmer verwalten$") == 0; }));
+    ASSERT_TRUE(eventually([&] { return session.windowOf(session.applicationPid(), "^Teilnehmer verwalten$") == 0; }));
 
     // From the command line, beside both stations.
     std::string said;
@@ -142,7 +125,7 @@ TEST(EventUnderXvfb, VeranstaltungOeffnenStartsTheProgramOnTheOtherFileWhichTheF
     ASSERT_TRUE(session.startApplication(first));
     ASSERT_TRUE(session.waitForOutput("d_AppendDatabase:")) << session.output();
     unsigned long window = 0;
-    ASSERT_TRUE(eventually([&] { return (window = windowOf(session, session.applicationPid(), "^Kennenlernen$")) != 0; }));
+    ASSERT_TRUE(eventually([&] { return (window = session.windowOf(session.applicationPid(), "^Kennenlernen$")) != 0; }));
     ASSERT_EQ(session.run({ "xdotool", "mousemove", "960", "600" }), 0);
     ASSERT_TRUE(session.focus(window));
 

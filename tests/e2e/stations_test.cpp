@@ -21,15 +21,6 @@ using programtest::kFileHead;
 using programtest::readFile;
 using programtest::record;
 
-// The visible program window of the process.
-unsigned long windowOf(XvfbSession& session, pid_t pid)
-{
-    std::string found;
-    session.run({ "xdotool", "search", "--all", "--onlyvisible", "--pid", std::to_string(pid), "--name", "^Kennenlernen$" },
-                &found);
-    return found.empty() ? 0 : std::stoul(found);
-}
-
 TEST(StationsUnderXvfb, TwoWindowsOnOneFileEachEnterAParticipantAndTheFileHoldsBoth)
 {
     XvfbSession session;
@@ -53,18 +44,7 @@ TEST(StationsUnderXvfb, TwoWindowsOnOneFileEachEnterAParticipantAndTheFileHoldsB
     })) << session.secondOutput();
 
     unsigned long first = 0, other = 0;
-    ASSERT_TRUE(eventually([&] {
-        first = windowOf(session, session.applicationPid());
-        other = windowOf(session, second);
-        return first != 0 && other != 0;
-    }));
-    // Without a window manager both sit in the middle: put them apart, each with a corner free.
-    ASSERT_EQ(session.run({ "xdotool", "windowmove", std::to_string(first), "0", "0" }), 0);
-    ASSERT_EQ(session.run({ "xdotool", "windowmove", std::to_string(other), "600", "360" }), 0);
-    ASSERT_TRUE(eventually([&] {
-        int x = -1, y = -1, width = 0, height = 0;
-        return session.windowGeometry(other, x, y, width, height) && x >= 600 && y >= 360;
-    }));
+    ASSERT_TRUE(placeStationsApart(session, second, first, other));
 
     // Both stations have read the file with Anna only; each saves its own participant.
     ASSERT_EQ(session.run({ "xdotool", "mousemove", "300", "200" }), 0);

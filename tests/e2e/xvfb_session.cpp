@@ -445,6 +445,12 @@ std::vector<unsigned long> XvfbSession::applicationWindows()
     return searchWindows({ "--pid", std::to_string(m_application) });
 }
 
+unsigned long XvfbSession::windowOf(pid_t pid, const std::string& titlePattern) const
+{
+    const auto found = searchWindows({ "--all", "--pid", std::to_string(pid), "--name", titlePattern });
+    return found.empty() ? 0 : found.front();
+}
+
 bool XvfbSession::windowGeometry(unsigned long window, int& x, int& y, int& width, int& height)
 {
     std::string out;
@@ -524,4 +530,18 @@ bool enterParticipant(XvfbSession& session, const std::string& first, const std:
     return session.key("Return") && line(first) && line(last) && line("1980") && line("1") && line("1")
         && session.type("021") && line("180") && line("75")
         && session.type("541" + std::string(10, '1') + std::string(28, '3') + "101" + "n");
+}
+
+bool placeStationsApart(XvfbSession& session, pid_t second, unsigned long& first, unsigned long& other)
+{
+    const bool found = eventually([&] {
+        first = session.windowOf(session.applicationPid(), "^Kennenlernen$");
+        other = session.windowOf(second, "^Kennenlernen$");
+        return first != 0 && other != 0;
+    });
+    return found && session.run({ "xdotool", "windowmove", std::to_string(first), "0", "0" }) == 0
+        && session.run({ "xdotool", "windowmove", std::to_string(other), "600", "360" }) == 0 && eventually([&] {
+               int x = -1, y = -1, width = 0, height = 0;
+               return session.windowGeometry(other, x, y, width, height) && x >= 600 && y >= 360;
+           });
 }

@@ -80,6 +80,8 @@ public:
     std::vector<unsigned long> visibleWindows(const std::string& titlePattern);
     // The application's visible windows, its open menus among them.
     std::vector<unsigned long> applicationWindows();
+    // The visible window of process `pid` whose title matches the regular expression; 0 when none does.
+    unsigned long windowOf(pid_t pid, const std::string& titlePattern) const;
     // Position and size of a window on the screen.
     bool windowGeometry(unsigned long window, int& x, int& y, int& width, int& height);
     // Gives the window the keyboard focus (without a window manager nobody else does) and waits for it.
@@ -119,6 +121,11 @@ private:
 // From the entry prompt: Bernd's answers (born 1 January 1980, a married man who wants a woman)
 // under the given name, and "n" to store them. False as soon as a key could not be sent.
 bool enterParticipant(XvfbSession& session, const std::string& first, const std::string& last);
+
+// Two stations' windows titled "Kennenlernen", the application's and the second's (`second`), found
+// and, since without a window manager both sit in the middle, put apart with a corner of each free:
+// `first` at 0,0 and `other` at 600,360. False when either is not found or will not move.
+bool placeStationsApart(XvfbSession& session, pid_t second, unsigned long& first, unsigned long& other);
 
 // Asks until `ready` holds or the deadline passes; the X server and the application answer at
 // their own pace, especially while other tests run beside them.
