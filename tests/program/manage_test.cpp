@@ -4,69 +4,22 @@
 #include "app/program/answer_rules.h"
 #include "app/program/datafile_access.h"
 #include "app/program/state.h"
+#include "tests/support/station_process.h"
 #include "tests/support/stored_file.h"
 #include "tests/support/three_participants.h"
 #include "toolbox/runtime/log.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <sys/wait.h>
-#include <unistd.h>
-
 namespace {
 
 using programtest::kFileHead;
 using programtest::readFile;
 using programtest::record;
+using programtest::StationProcess;
 
 const std::string kThree = kFileHead + record(1, three::kAnnaName, three::kAnnaAnswers)
     + record(2, three::kBerndName, three::kBerndAnswers) + record(3, three::kCarlName, three::kCarlAnswers);
-
-// A second station that has read the file and saves `count` participants "P 1" … once told to.
-class WaitingStation {
-public:
-    WaitingStation(const std::string& data, int count)
-    {
-        int in[2] {}, out[2] {};
-        if (::pipe(in) != 0 || ::pipe(out) != 0)
-            return;
-        std::fflush(nullptr);
-        m_pid = ::fork();
-        if (m_pid == 0) {
-            ::dup2(in[0], 0);
-            ::dup2(out[1], 1);
-            const std::string countText = std::to_string(count);
-            ::execl(KL_STATION_HELPER, KL_STATION_HELPER, data.c_str(), "P", countText.c_str(), "--wait", nullptr);
-            ::_exit(127);
-        }
-        ::close(in[0]);
-        ::close(out[1]);
-        m_go = in[1];
-        char ready[6] {};
-        std::size_t got = 0;
-        while (got < sizeof ready) {
-            const ssize_t n = ::read(out[0], ready + got, sizeof ready - got);
-            if (n <= 0)
-                break;
-            got += static_cast<std::size_t>(n);
-        }
-        ::close(out[0]);
-    }
-    // Lets it save and returns its exit status.
-    int saveNow()
-    {
-        [[maybe_unused]] const auto wrote = ::write(m_go, "go\n", 3);
-        ::close(m_go);
-        int status = 0;
-        ::waitpid(m_pid, &status, 0);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
-    }
-
-private:
-    pid_t m_pid { -1 };
-    int m_go { -1 };
-};
 
 int timesIn(const std::string& content, const std::string& name)
 {
@@ -92,7 +45,7 @@ protected:
 
 TEST_F(Manage, ARemovalAndARenameStayWhenAnotherStationSavesAfterwards)
 {
-    WaitingStation other(DataFilePath, 1);
+    StationProcess other({ DataFilePath, "P", "1", "--wait" });
     EXPECT_EQ(removeParticipant("bernd christ").Result, ChangeResult::Done);
     EXPECT_EQ(renameParticipant(three::kAnnaName, "Anna Bergmann").Result, ChangeResult::Done);
     ASSERT_EQ(other.saveNow(), 0);

@@ -2,14 +2,11 @@
 // display, --list, --remove beside a running station, --erase on a folder that holds the event's
 // files among others.
 #include "tests/support/run_program.h"
+#include "tests/support/station_process.h"
 #include "tests/support/stored_file.h"
 #include "tests/support/three_participants.h"
 
 #include <gtest/gtest.h>
-
-#include <csignal>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 
@@ -19,65 +16,10 @@ using programtest::kFileHead;
 using programtest::readFile;
 using programtest::record;
 using programtest::runProgram;
+using programtest::StationProcess;
 
 const std::string kThree = kFileHead + record(1, three::kAnnaName, three::kAnnaAnswers)
     + record(2, three::kBerndName, three::kBerndAnswers) + record(3, three::kCarlName, three::kCarlAnswers);
-
-// A station (the station helper) on the data file: `--hold` only keeps it open; with a count it
-// saves that many participants "P 1" … once `saveNow` is called, holding what it read at start.
-class Station {
-public:
-    explicit Station(const std::vector<std::string>& arguments)
-    {
-        int in[2] {}, out[2] {};
-        if (::pipe(in) != 0 || ::pipe(out) != 0)
-            return;
-        std::fflush(nullptr);
-        m_pid = ::fork();
-        if (m_pid == 0) {
-            ::dup2(in[0], 0);
-            ::dup2(out[1], 1);
-            std::vector<char*> argv { const_cast<char*>(KL_STATION_HELPER) };
-            for (const std::string& argument : arguments)
-                argv.push_back(const_cast<char*>(argument.c_str()));
-            argv.push_back(nullptr);
-            ::execv(KL_STATION_HELPER, argv.data());
-            ::_exit(127);
-        }
-        ::close(in[0]);
-        ::close(out[1]);
-        m_go = in[1];
-        char ready[6] {};
-        std::size_t got = 0;
-        while (got < sizeof ready) {
-            const ssize_t n = ::read(out[0], ready + got, sizeof ready - got);
-            if (n <= 0)
-                break;
-            got += static_cast<std::size_t>(n);
-        }
-        ::close(out[0]);
-    }
-    ~Station()
-    {
-        if (m_pid > 0) {
-            ::kill(m_pid, SIGKILL);
-            ::waitpid(m_pid, nullptr, 0);
-        }
-    }
-    int saveNow()
-    {
-        [[maybe_unused]] const auto wrote = ::write(m_go, "go\n", 3);
-        ::close(m_go);
-        int status = 0;
-        ::waitpid(m_pid, &status, 0);
-        m_pid = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
-    }
-
-private:
-    pid_t m_pid { -1 };
-    int m_go { -1 };
-};
 
 class EventCommands : public testing::Test {
 protected:
@@ -107,7 +49,7 @@ TEST_F(EventCommands, ListGivesTheNamesOneALineInRecordOrderAndTheCountBeside)
 
 TEST_F(EventCommands, RemoveComparesAsTheNameCheckAndStaysWhenARunningStationSavesAfterwards)
 {
-    Station station({ data, "P", "1", "--wait" });
+    StationProcess station({ data, "P", "1", "--wait" });
     const auto removed = runProgram({ "--data", data, "--remove", "BERND christ" }, folder);
     EXPECT_EQ(removed.status, 0) << removed.err;
     EXPECT_EQ(removed.out, "Entfernt: Bernd Christ (2 Teilnehmer bleiben in " + data + ")\n");
@@ -186,7 +128,7 @@ TEST_F(EventCommands, EraseAsksJOrNOnATerminal)
 TEST_F(EventCommands, EraseRefusesWhileAStationHasTheFileOpenAndForALink)
 {
     {
-        Station station({ data, "--hold" });
+        StationProcess station({ data, "--hold" });
         const auto refused = runProgram({ "--data", data, "--erase", "--yes" }, folder);
         EXPECT_EQ(refused.status, 1);
         EXPECT_NE(refused.err.find("Eine andere Station hat diese Datendatei geöffnet"), std::string::npos) << refused.err;

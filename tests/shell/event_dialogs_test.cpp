@@ -5,6 +5,7 @@
 #include "app/shell/event_dialogs.h"
 #include "platform/qt/qt_backend.h"
 #include "tests/support/qt_support.h"
+#include "tests/support/station_process.h"
 #include "tests/support/stored_file.h"
 #include "tests/support/three_participants.h"
 #include "toolbox/runtime/log.h"
@@ -16,10 +17,6 @@
 #include <QPushButton>
 
 #include <gtest/gtest.h>
-
-#include <csignal>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 
@@ -112,23 +109,13 @@ TEST_F(EventDialogs, ErasingLeavesAnotherProgramsClipboardAndCancelDeletesNothin
 
 TEST_F(EventDialogs, ErasingRefusesWhileAnotherStationHasTheFileOpen)
 {
-    int ready[2] {};
-    ASSERT_EQ(::pipe(ready), 0);
-    std::fflush(nullptr);
-    const pid_t station = ::fork();
-    if (station == 0) {
-        ::dup2(ready[1], 1);
-        ::execl(KL_STATION_HELPER, KL_STATION_HELPER, DataFilePath.c_str(), "--hold", nullptr);
-        ::_exit(127);
-    }
-    ::close(ready[1]);
-    char said[6] {};
-    ASSERT_GT(::read(ready[0], said, sizeof said), 0);
     QString warning;
-    pressInMessageBox(QStringLiteral("OK"), &warning);
-    EXPECT_FALSE(eraseEventWithDialog(nullptr));
-    ::kill(station, SIGKILL);
-    ::waitpid(station, nullptr, 0);
+    {
+        const programtest::StationProcess station({ DataFilePath, "--hold" });
+        ASSERT_TRUE(station.ready());
+        pressInMessageBox(QStringLiteral("OK"), &warning);
+        EXPECT_FALSE(eraseEventWithDialog(nullptr));
+    }
     EXPECT_TRUE(warning.contains(QStringLiteral("Eine andere Station hat diese Datendatei geöffnet"))) << warning.toStdString();
     EXPECT_EQ(readFile(DataFilePath), kTwo);
 }
