@@ -17,6 +17,7 @@ namespace {
 using programtest::kFileHead;
 using programtest::readFile;
 using programtest::record;
+using programtest::timesIn;
 
 // Presses `keys` in turn and waits for the application's window titled `title`; a press that was
 // lost is tried again, but only after a wait long enough that it cannot land in the opened dialog.
@@ -30,15 +31,6 @@ unsigned long openWith(XvfbSession& session, const std::vector<std::string>& key
                    std::chrono::seconds(5));
     }
     return window;
-}
-
-int timesIn(const std::string& content, const std::string& name)
-{
-    int count = 0;
-    const std::string line = "S:" + name + "\r";
-    for (std::size_t at = content.find(line); at != std::string::npos; at = content.find(line, at + 1))
-        ++count;
-    return count;
 }
 
 TEST(EventUnderXvfb, ARenameAndRemovalsAtOneStationStayWhenTheOtherSavesAfterwards)

@@ -16,19 +16,11 @@ namespace {
 using programtest::kFileHead;
 using programtest::readFile;
 using programtest::record;
+using programtest::timesIn;
 using programtest::StationProcess;
 
 const std::string kThree = kFileHead + record(1, three::kAnnaName, three::kAnnaAnswers)
     + record(2, three::kBerndName, three::kBerndAnswers) + record(3, three::kCarlName, three::kCarlAnswers);
-
-int timesIn(const std::string& content, const std::string& name)
-{
-    int count = 0;
-    const std::string line = "S:" + name + "\r";
-    for (std::size_t at = content.find(line); at != std::string::npos; at = content.find(line, at + 1))
-        ++count;
-    return count;
-}
 
 class Manage : public testing::Test {
 protected:

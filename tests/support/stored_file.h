@@ -44,6 +44,16 @@ inline std::set<std::string> filesIn(const std::filesystem::path& folder)
     return names;
 }
 
+// How often a stored name stands in a data file's content.
+inline int timesIn(const std::string& content, const std::string& name)
+{
+    int count = 0;
+    const std::string line = "S:" + name + "\r";
+    for (std::size_t at = content.find(line); at != std::string::npos; at = content.find(line, at + 1))
+        ++count;
+    return count;
+}
+
 struct TempFolder {
     std::filesystem::path path;
     TempFolder()
