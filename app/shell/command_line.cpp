@@ -25,7 +25,7 @@ namespace {
 
 // One option of the command line. The first name is the one the code asks the parser for; the
 // last is the one messages and the help show.
-struct OptionSpec {
+struct OptionRow {
     std::vector<const char*> Names;
     // The value's name in the help ("DATEI"); nullptr for a switch.
     const char* Value;
@@ -37,9 +37,9 @@ struct OptionSpec {
 };
 
 // Every option, in the order --help shows them.
-const std::vector<OptionSpec>& optionTable()
+const std::vector<OptionRow>& optionTable()
 {
-    static const std::vector<OptionSpec> table {
+    static const std::vector<OptionRow> table {
         { { "data" }, "DATEI", "die Teilnehmerdaten in DATEI speichern und von dort lesen", {}, {} },
         { { "evaluate" }, nullptr,
           "ohne Fenster auswerten: die Auswertung (so wie sie in die Zwischenablage\n"
@@ -147,16 +147,16 @@ std::string dashed(const char* name)
 }
 
 // The option's name in messages and the help: its long form.
-std::string shownName(const OptionSpec& spec)
+std::string shownName(const OptionRow& row)
 {
-    return dashed(spec.Names.back());
+    return dashed(row.Names.back());
 }
 
 std::string shownName(RunMode mode)
 {
-    for (const OptionSpec& spec : optionTable())
-        if (spec.Selects == mode)
-            return shownName(spec);
+    for (const OptionRow& row : optionTable())
+        if (row.Selects == mode)
+            return shownName(row);
     return {};
 }
 
@@ -194,13 +194,13 @@ ParsedCommandLine parseCommandLine(const QStringList& arguments)
     QCommandLineParser parser;
     // Qt's options have one dash (-platform); ours answer to one or two.
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    for (const OptionSpec& spec : optionTable()) {
+    for (const OptionRow& row : optionTable()) {
         QStringList names;
-        for (const char* name : spec.Names)
+        for (const char* name : row.Names)
             names << QString::fromLatin1(name);
         QCommandLineOption option(names);
-        if (spec.Value)
-            option.setValueName(QString::fromUtf8(spec.Value));
+        if (row.Value)
+            option.setValueName(QString::fromUtf8(row.Value));
         parser.addOption(option);
     }
     const bool parsed = parser.parse(arguments);
@@ -209,8 +209,8 @@ ParsedCommandLine parseCommandLine(const QStringList& arguments)
     line.ProgramPath = arguments.isEmpty() ? std::string("kennenlernen") : arguments.front().toStdString();
     // --help and --version win over everything else, a mistake beside them too.
     for (const RunMode first : { RunMode::Help, RunMode::Version }) {
-        for (const OptionSpec& spec : optionTable())
-            if (spec.Selects == first && parser.isSet(QString::fromLatin1(spec.Names[0]))) {
+        for (const OptionRow& row : optionTable())
+            if (row.Selects == first && parser.isSet(QString::fromLatin1(row.Names[0]))) {
                 line.Mode = first;
                 return { line, {} };
             }
@@ -222,29 +222,29 @@ ParsedCommandLine parseCommandLine(const QStringList& arguments)
     if (positional.size() > 1 || (positional.size() == 1 && parser.isSet(QStringLiteral("data"))))
         return { std::nullopt, std::string("Unerwartetes Argument: ").append(positional.back().toStdString()) };
 
-    std::vector<const OptionSpec*> modes;
-    for (const OptionSpec& spec : optionTable())
-        if (spec.Selects && parser.isSet(QString::fromLatin1(spec.Names[0])))
-            modes.push_back(&spec);
+    std::vector<const OptionRow*> modes;
+    for (const OptionRow& row : optionTable())
+        if (row.Selects && parser.isSet(QString::fromLatin1(row.Names[0])))
+            modes.push_back(&row);
     if (modes.size() > 1)
         return { std::nullopt, shownName(*modes[0]) + " und " + shownName(*modes[1]) + " lassen sich nicht verbinden." };
     if (!modes.empty())
         line.Mode = *modes.front()->Selects;
 
-    for (const OptionSpec& spec : optionTable()) {
-        if (spec.Within.empty() || !parser.isSet(QString::fromLatin1(spec.Names[0])))
+    for (const OptionRow& row : optionTable()) {
+        if (row.Within.empty() || !parser.isSet(QString::fromLatin1(row.Names[0])))
             continue;
-        if (std::find(spec.Within.begin(), spec.Within.end(), line.Mode) != spec.Within.end())
+        if (std::find(row.Within.begin(), row.Within.end(), line.Mode) != row.Within.end())
             continue;
         std::vector<std::string> owners;
-        for (const RunMode mode : spec.Within)
+        for (const RunMode mode : row.Within)
             owners.push_back(shownName(mode));
-        return { std::nullopt, shownName(spec) + " gilt nur zusammen mit " + joinedWithOr(owners) + "." };
+        return { std::nullopt, shownName(row) + " gilt nur zusammen mit " + joinedWithOr(owners) + "." };
     }
-    for (const OptionSpec& spec : optionTable())
-        if (spec.Value && parser.isSet(QString::fromLatin1(spec.Names[0]))
-            && parser.value(QString::fromLatin1(spec.Names[0])).isEmpty())
-            return { std::nullopt, shownName(spec) + " braucht einen Wert." };
+    for (const OptionRow& row : optionTable())
+        if (row.Value && parser.isSet(QString::fromLatin1(row.Names[0]))
+            && parser.value(QString::fromLatin1(row.Names[0])).isEmpty())
+            return { std::nullopt, shownName(row) + " braucht einen Wert." };
     fill(line, parser);
     if (line.Format != "pdf")
         for (const char* name : { "participant", "event-name", "event-date", "overview" })
@@ -276,16 +276,16 @@ std::string helpText(const std::string& defaultDataFile)
                        "\n"
                        "Optionen:\n";
     constexpr std::size_t kColumn = 24;
-    for (const OptionSpec& spec : optionTable()) {
-        if (!spec.Help)
+    for (const OptionRow& row : optionTable()) {
+        if (!row.Help)
             continue;
         std::string names;
-        for (const char* name : spec.Names)
+        for (const char* name : row.Names)
             names.append(names.empty() ? "" : ", ").append(dashed(name));
-        if (std::strlen(spec.Names.front()) > 1)
+        if (std::strlen(row.Names.front()) > 1)
             names = "    " + names;
-        if (spec.Value)
-            names.append(" ").append(spec.Value);
+        if (row.Value)
+            names.append(" ").append(row.Value);
         // Built by appending: GCC 12 takes "literal" + std::string&& for an overlapping copy.
         std::string entry = "  " + names;
         const auto newLine = [&entry] { entry.append("\n").append(kColumn, ' '); };
@@ -294,13 +294,13 @@ std::string helpText(const std::string& defaultDataFile)
             entry.append(kColumn - entry.size(), ' ');
         else
             newLine();
-        for (const char* c = spec.Help; *c; ++c) {
+        for (const char* c = row.Help; *c; ++c) {
             if (*c == '\n')
                 newLine();
             else
                 entry += *c;
         }
-        if (std::string_view(spec.Names.front()) == "data") {
+        if (std::string_view(row.Names.front()) == "data") {
             newLine();
             entry.append("(ohne --data: ").append(defaultDataFile).append(")");
         }
