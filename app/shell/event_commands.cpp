@@ -5,29 +5,16 @@
 #include "app/program/datafile_place.h"
 #include "app/program/event_files.h"
 #include "app/program/state.h"
-#include "app/program/terminal_text.h"
+#include "app/shell/command_support.h"
 #include "toolbox/runtime/files.h"
 #include "toolbox/runtime/log.h"
 #include "toolbox/runtime/strings.h"
 
 #include <cstdio>
 #include <string>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
-
-// A name or path with control characters must not steer the terminal.
-std::string shownOn(int fd, const std::string& text)
-{
-    return ::isatty(fd) ? terminalSafe(text) : text;
-}
-
-int fail(const std::string& message, int status = 1)
-{
-    std::fprintf(stderr, "kennenlernen: %s\n", shownOn(STDERR_FILENO, message).c_str());
-    return status;
-}
 
 void say(const std::string& message)
 {
@@ -37,16 +24,8 @@ void say(const std::string& message)
 // The data file of this call, which must be there and readable; 0 or the exit status.
 int useDataFile(const CommandLine& options)
 {
-    LogLevel = 0;
-    if (options.Data)
-        setDataFileOverride(*options.Data);
-    resolveDataFilePath();
-    if (const int readError = dataFileReadError(DataFilePath))
-        return fail("Die Datendatei kann nicht gelesen werden: " + DataFilePath + "\nGrund: " + readErrorReason(readError));
-    struct stat info {};
-    if (::stat(DataFilePath.c_str(), &info) != 0)
-        return fail("Die Datendatei gibt es nicht: " + DataFilePath);
-    return 0;
+    useCommandDataFile(options);
+    return checkCommandDataFile(DataFilePath);
 }
 
 std::string counted(std::size_t count)
@@ -61,19 +40,15 @@ int runListCommand(const CommandLine& options)
     if (const int status = useDataFile(options))
         return status;
     // Read only: no copy of a damaged file, nothing written.
-    const DataFileReport report = loadParticipantFile(DataFilePath, Copies::None);
-    if (report.ReadError != 0)
-        return fail("Die Datendatei kann nicht gelesen werden: " + DataFilePath + "\nGrund: "
-                    + readFailureReason(report.ReadError, report.ReadRefusal, report.ReadOwner));
-    for (const std::string& line : describeLoad(report))
-        fail(line);
+    if (const int status = loadCommandDataFile(DataFilePath))
+        return status;
     const std::vector<Participant> participants = currentParticipants();
     std::string text;
     for (const Participant& participant : participants)
         text += participant.Name + "\r";
     text = withLinuxLineEnds(std::move(text));
     if (const int error = writeAllBytes(STDOUT_FILENO, shownOn(STDOUT_FILENO, text)))
-        return fail("Die Standardausgabe kann nicht geschrieben werden: " + saveErrorReason(error));
+        return commandFailed("Die Standardausgabe kann nicht geschrieben werden: " + saveErrorReason(error));
     // The count beside the names, not among them: a script reads the names alone.
     std::fprintf(stderr, "%s\n", shownOn(STDERR_FILENO, counted(participants.size()) + " in " + DataFilePath).c_str());
     return 0;
@@ -86,7 +61,7 @@ int runRemoveCommand(const CommandLine& options)
     // As a station: its presence, the lock and the merge, beside the stations running.
     openDataFile(DataFilePath);
     if (const std::optional<std::string> failure = dataFileReadFailure())
-        return fail("Die Datendatei kann nicht gelesen werden: " + DataFilePath + "\nGrund: " + *failure);
+        return commandFailed("Die Datendatei kann nicht gelesen werden: " + DataFilePath + "\nGrund: " + *failure);
     const ChangeOutcome outcome = removeParticipant(options.RemoveName);
     switch (outcome.Result) {
     case ChangeResult::Done:
@@ -95,9 +70,9 @@ int runRemoveCommand(const CommandLine& options)
         return 0;
     case ChangeResult::NotStored:
     case ChangeResult::NameTaken:
-        return fail("Ein Teilnehmer \"" + options.RemoveName + "\" ist nicht gespeichert in " + DataFilePath);
+        return commandFailed("Ein Teilnehmer \"" + options.RemoveName + "\" ist nicht gespeichert in " + DataFilePath);
     case ChangeResult::NotSaved:
-        return fail("Die Datendatei konnte nicht gespeichert werden: " + DataFilePath + "\nGrund: " + outcome.Reason
+        return commandFailed("Die Datendatei konnte nicht gespeichert werden: " + DataFilePath + "\nGrund: " + outcome.Reason
                     + "\nNichts wurde entfernt.");
     }
     return 1;
@@ -105,16 +80,13 @@ int runRemoveCommand(const CommandLine& options)
 
 int runEraseCommand(const CommandLine& options)
 {
-    LogLevel = 0;
-    if (options.Data)
-        setDataFileOverride(*options.Data);
-    resolveDataFilePath();
+    useCommandDataFile(options);
     std::vector<EventFile> files = eventFiles(DataFilePath);
     std::size_t toDelete = 0;
     for (const EventFile& file : files)
         toDelete += file.KeptBecause.empty() ? 1 : 0;
     if (toDelete == 0)
-        return fail("Zu dieser Datendatei gibt es nichts zu löschen: " + DataFilePath);
+        return commandFailed("Zu dieser Datendatei gibt es nichts zu löschen: " + DataFilePath);
     say("Die Veranstaltung " + DataFilePath + " wird abgeschlossen. Gelöscht werden:");
     for (const EventFile& file : files)
         if (file.KeptBecause.empty())
@@ -124,20 +96,20 @@ int runEraseCommand(const CommandLine& options)
             say("Nicht gelöscht (" + file.KeptBecause + "): " + file.Path);
     if (!options.Yes) {
         if (!::isatty(STDIN_FILENO))
-            return fail("Ohne Rückfrage wird nur mit --yes gelöscht.", 2);
+            return commandFailed("Ohne Rückfrage wird nur mit --yes gelöscht.", 2);
         std::fputs("Alle diese Dateien endgültig löschen? (J/N) ", stdout);
         std::fflush(stdout);
         char answer[64] {};
         if (!std::fgets(answer, sizeof answer, stdin) || (answer[0] != 'j' && answer[0] != 'J' && answer[0] != 'y' && answer[0] != 'Y'))
-            return fail("Nichts gelöscht.");
+            return commandFailed("Nichts gelöscht.");
     }
     const EraseOutcome outcome = eraseEvent(DataFilePath);
     if (!outcome.Refused.empty())
-        return fail(outcome.Refused + "\nNichts gelöscht.");
+        return commandFailed(outcome.Refused + "\nNichts gelöscht.");
     for (const std::string& path : outcome.Deleted)
         say("Gelöscht: " + path);
     for (const std::string& failed : outcome.Failed)
-        fail("Nicht gelöscht: " + failed);
+        commandFailed("Nicht gelöscht: " + failed);
     for (const std::string& line : eraseLimits())
         say(line);
     return outcome.Failed.empty() ? 0 : 1;
