@@ -19,15 +19,12 @@ using programtest::record;
 using programtest::timesIn;
 using programtest::StationProcess;
 
-const std::string kThree = kFileHead + record(1, three::kAnnaName, three::kAnnaAnswers)
-    + record(2, three::kBerndName, three::kBerndAnswers) + record(3, three::kCarlName, three::kCarlAnswers);
-
 class Manage : public testing::Test {
 protected:
     void SetUp() override
     {
         LogLevel = 0;
-        programtest::writeFile(folder.file(), kThree);
+        programtest::writeFile(folder.file(), three::kDataFile);
         DataFilePath = folder.file();
         openDataFile(DataFilePath);
         ASSERT_TRUE(stationsShareTheFile());
@@ -97,7 +94,7 @@ TEST_F(Manage, AChangeThatCouldNotBeSavedIsKeptForTheNextSave)
     EXPECT_EQ(unsavedParticipants(), (std::vector<std::string> { three::kBerndName + " (entfernt)" }));
     ::chmod(DataFilePath.c_str(), 0600);
     // Meanwhile someone else stored Dora; the next save keeps her and still removes Bernd.
-    programtest::writeFile(DataFilePath, kThree + record(4, "Dora Eck", three::kAnnaAnswers));
+    programtest::writeFile(DataFilePath, three::kDataFile + record(4, "Dora Eck", three::kAnnaAnswers));
     ASSERT_TRUE(saveDataFile().Saved);
     const std::string content = readFile(DataFilePath);
     EXPECT_EQ(timesIn(content, three::kBerndName), 0);
@@ -109,7 +106,7 @@ TEST(ManageOrder, AParticipantEnteredAndRemovedBeforeASaveNeverReachesTheFile)
 {
     LogLevel = 0;
     programtest::TempFolder folder;
-    programtest::writeFile(folder.file(), kThree);
+    programtest::writeFile(folder.file(), three::kDataFile);
     DataFilePath = folder.file();
     openDataFile(DataFilePath);
     ::chmod(DataFilePath.c_str(), 0400);
@@ -120,7 +117,7 @@ TEST(ManageOrder, AParticipantEnteredAndRemovedBeforeASaveNeverReachesTheFile)
     EXPECT_EQ(removeParticipant("emil finke").Result, ChangeResult::NotSaved);
     ::chmod(DataFilePath.c_str(), 0600);
     ASSERT_TRUE(saveDataFile().Saved);
-    EXPECT_EQ(readFile(DataFilePath), kThree);
+    EXPECT_EQ(readFile(DataFilePath), three::kDataFile);
 }
 
 } // namespace

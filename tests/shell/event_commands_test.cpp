@@ -18,15 +18,12 @@ using programtest::record;
 using programtest::runProgram;
 using programtest::StationProcess;
 
-const std::string kThree = kFileHead + record(1, three::kAnnaName, three::kAnnaAnswers)
-    + record(2, three::kBerndName, three::kBerndAnswers) + record(3, three::kCarlName, three::kCarlAnswers);
-
 class EventCommands : public testing::Test {
 protected:
     EventCommands()
     {
         fs::create_directories(event);
-        programtest::writeFile(data, kThree);
+        programtest::writeFile(data, three::kDataFile);
     }
     programtest::TempFolder folder; // the commands' own output goes here
     const fs::path event = folder.path / "abend";
@@ -70,9 +67,9 @@ TEST_F(EventCommands, EraseRemovesExactlyTheEventsFiles)
     // without a date, and an export changed since it was written.
     const auto first = runProgram({ "--data", data, "--list" }, folder);
     ASSERT_EQ(first.status, 0);
-    programtest::writeFile((event / "Kennenlernen-Daten-Kopie-2026-12-18-184012.txt").string(), kThree);
-    programtest::writeFile((event / "Kennenlernen-Daten-Kopie-2026-12-18-184012-1.txt").string(), kThree);
-    programtest::writeFile((event / ".Kennenlernen-Daten.txt.a1B2c3").string(), kThree);
+    programtest::writeFile((event / "Kennenlernen-Daten-Kopie-2026-12-18-184012.txt").string(), three::kDataFile);
+    programtest::writeFile((event / "Kennenlernen-Daten-Kopie-2026-12-18-184012-1.txt").string(), three::kDataFile);
+    programtest::writeFile((event / ".Kennenlernen-Daten.txt.a1B2c3").string(), three::kDataFile);
     programtest::writeFile((event / ".Kennenlernen-Daten.txt.lock").string(), "");
     programtest::writeFile((event / ".Kennenlernen-Daten.txt.open").string(), "");
     programtest::writeFile((event / "Kennenlernen-Daten-Veranstaltung.txt").string(), "Sommerfest\n2027-06-14\n");
@@ -115,7 +112,7 @@ TEST_F(EventCommands, EraseAsksJOrNOnATerminal)
     const auto declined = runProgram({ "-qec", command, "/dev/null" }, folder, "/usr/bin/script", answer);
     EXPECT_NE(declined.out.find("Alle diese Dateien endgültig löschen? (J/N)"), std::string::npos) << declined.out;
     EXPECT_NE(declined.out.find("Nichts gelöscht."), std::string::npos) << declined.out;
-    EXPECT_EQ(readFile(data), kThree);
+    EXPECT_EQ(readFile(data), three::kDataFile);
 
     programtest::writeFile(answer, "j\n");
     const auto confirmed = runProgram({ "-qec", command, "/dev/null" }, folder, "/usr/bin/script", answer);
@@ -132,14 +129,14 @@ TEST_F(EventCommands, EraseRefusesWhileAStationHasTheFileOpenAndForALink)
         const auto refused = runProgram({ "--data", data, "--erase", "--yes" }, folder);
         EXPECT_EQ(refused.status, 1);
         EXPECT_NE(refused.err.find("Eine andere Station hat diese Datendatei geöffnet"), std::string::npos) << refused.err;
-        EXPECT_EQ(readFile(data), kThree);
+        EXPECT_EQ(readFile(data), three::kDataFile);
     }
     const fs::path link = event / "Verweis.txt";
     fs::create_symlink(data, link);
     const auto viaLink = runProgram({ "--data", link.string(), "--erase", "--yes" }, folder);
     EXPECT_EQ(viaLink.status, 1);
     EXPECT_TRUE(fs::is_symlink(link));
-    EXPECT_EQ(readFile(data), kThree);
+    EXPECT_EQ(readFile(data), three::kDataFile);
 }
 
 } // namespace

@@ -30,16 +30,13 @@ using programtest::kFileHead;
 using programtest::readFile;
 using programtest::record;
 
-const std::string kThree = kFileHead + record(1, three::kAnnaName, three::kAnnaAnswers)
-    + record(2, three::kBerndName, three::kBerndAnswers) + record(3, three::kCarlName, three::kCarlAnswers);
-
 class ParticipantsDialogTest : public testing::Test {
 protected:
     void SetUp() override
     {
         qtApplication();
         LogLevel = 0;
-        programtest::writeFile(folder.file(), kThree);
+        programtest::writeFile(folder.file(), three::kDataFile);
         DataFilePath = folder.file();
         openDataFile(DataFilePath);
     }
@@ -135,7 +132,7 @@ TEST_F(ParticipantsDialogTest, EntfernenNamesThePersonAndRemovesOnlyWhenConfirme
     pressInMessageBox(QStringLiteral("Abbrechen"), &question);
     press("removeButton");
     EXPECT_TRUE(question.contains(QStringLiteral("„Bernd Christ“"))) << question.toStdString();
-    EXPECT_EQ(readFile(DataFilePath), kThree);
+    EXPECT_EQ(readFile(DataFilePath), three::kDataFile);
 
     pressInMessageBox(QStringLiteral("Entfernen"));
     press("removeButton");
@@ -164,7 +161,7 @@ TEST_F(ParticipantsDialogTest, AngabenAendernRefusesWhatTheEntryRefuses)
     press("detailsButton");
     EXPECT_TRUE(refusal.contains(QStringLiteral("Geburtstag"))) << refusal.toStdString();
     EXPECT_TRUE(refusal.contains(QStringLiteral("1 bis 28"))) << refusal.toStdString();
-    EXPECT_EQ(readFile(DataFilePath), kThree);
+    EXPECT_EQ(readFile(DataFilePath), three::kDataFile);
 }
 
 // The same questionnaire entered twice at the screen, once with wrong details: corrected in the

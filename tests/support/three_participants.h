@@ -3,6 +3,8 @@
 // and a man born on 29 February who does not mind.
 #pragma once
 
+#include "tests/support/stored_file.h"
+
 #include <string>
 #include <vector>
 
@@ -22,6 +24,10 @@ inline const std::string kBerndAnswers =
 // Born 29 February 2000, man, Evangelisch, Benelux, 175 cm, 80 kg, Ledig, income 2, Rot,
 // every statement 4, wishes: married allowed, any religion, any sex.
 inline const std::string kCarlAnswers = "20000229023175080222" + std::string(38, '4') + "100";
+
+// The three in a data file as the program saves them, numbered in this order.
+inline const std::string kDataFile = programtest::kFileHead + programtest::record(1, kAnnaName, kAnnaAnswers)
+    + programtest::record(2, kBerndName, kBerndAnswers) + programtest::record(3, kCarlName, kCarlAnswers);
 
 inline std::string line(const std::string& name, const std::string& scoreAndRest)
 {
