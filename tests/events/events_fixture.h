@@ -4,6 +4,7 @@
 
 #include "platform/recording/recording_backend.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/square_font.h"
 #include "toolbox/events/events.h"
 #include "toolbox/render/font.h"
 #include "toolbox/windows/memory.h"
@@ -26,24 +27,10 @@ inline platform::RecordingBackend& backend()
     return instance;
 }
 
-// A font whose every glyph is a filled square (the blank stays empty), enough to print with.
-inline t_Font testFont()
-{
-    t_Font font;
-    font.Format = kFontFormatGrey;
-    font.Start = 0;
-    font.End = 255;
-    font.Width = 8;
-    font.Height = 8;
-    font.Data.assign(256 * 64, 255);
-    std::fill(font.Data.begin() + 32 * 64, font.Data.begin() + 33 * 64, 0);
-    return font;
-}
-
 inline void openWindow(std::uint8_t n, int columns = 20, int lines = 4)
 {
     backend();
-    t_InitWindow(n, 24, false, columns * 8, lines * 8, 0, 0, testFont(), true);
+    t_InitWindow(n, 24, false, columns * 8, lines * 8, 0, 0, squareFont(), true);
 }
 
 inline t_Window entry(std::uint8_t n)

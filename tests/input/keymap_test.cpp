@@ -43,7 +43,7 @@ public:
     // Window 0 with a 160 x 32 image in a 16-pixel border fills a view of 192 x 64.
     void openBordered()
     {
-        t_InitWindow(0, 24, false, 160, 32, 16, 16, testFont(), true);
+        t_InitWindow(0, 24, false, 160, 32, 16, 16, squareFont(), true);
         m_view.resize(192, 64);
     }
 

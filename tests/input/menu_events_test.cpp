@@ -170,7 +170,7 @@ TEST(MenuCopy, TextOfThePrinterAndRefusalElsewhere)
 TEST(MenuCopy, PictureOfTheMainWindow)
 {
     backend();
-    t_InitWindow(0, 24, false, 40, 16, 4, 4, testFont(), true);
+    t_InitWindow(0, 24, false, 40, 16, 4, 4, squareFont(), true);
     t_WindowVisible(0, true);
     backend().setMainWindow(0);
     choose(item(110));

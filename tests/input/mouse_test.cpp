@@ -13,7 +13,7 @@ namespace {
 void openBorderedWindow()
 {
     backend();
-    t_InitWindow(0, 24, false, 160, 32, 16, 16, testFont(), true);
+    t_InitWindow(0, 24, false, 160, 32, 16, 16, squareFont(), true);
 }
 
 platform::MousePress pressAt(double x, double y, bool right = false, std::uint64_t flags = 0)

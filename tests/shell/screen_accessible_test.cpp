@@ -6,6 +6,7 @@
 #include "platform/qt/qt_backend.h"
 #include "platform/qt/screen_accessible.h"
 #include "tests/support/qt_support.h"
+#include "tests/support/square_font.h"
 #include "toolbox/input/view_client.h"
 #include "toolbox/render/font.h"
 #include "toolbox/text/cursor.h"
@@ -27,19 +28,6 @@ using platform::qt::GraphicView;
 using platform::qt::QtBackend;
 
 namespace {
-
-// Filled squares of 8 x 8 pixels, the blank empty: enough to print with.
-t_Font squareFont()
-{
-    t_Font font;
-    font.Format = kFontFormatGrey;
-    font.End = 255;
-    font.Width = 8;
-    font.Height = 8;
-    font.Data.assign(256 * 64, 255);
-    std::fill(font.Data.begin() + 32 * 64, font.Data.begin() + 33 * 64, 0);
-    return font;
-}
 
 class ScreenAccessibleTest : public ::testing::Test {
 protected:
