@@ -474,7 +474,8 @@ TEST_F(QtBackendTest, MainWindowIsTheActiveOneOrTheLastKeyWindow)
     EXPECT_EQ(backend.windowNumberOf(nullptr), 255);
 }
 
-// Waits on the UI thread for the modal file dialog, lets `answer` look at it and close it.
+// Waits on the UI thread for the modal file dialog, lets `answer` look at it and close it. A dialog
+// the answer left open fails the test and is closed, rather than waiting for ever.
 void answerDialog(const std::function<void(QFileDialog&)>& answer)
 {
     auto* poll = new QTimer;
@@ -483,6 +484,10 @@ void answerDialog(const std::function<void(QFileDialog&)>& answer)
             poll->stop();
             poll->deleteLater();
             answer(*dialog);
+            if (dialog->isVisible()) {
+                ADD_FAILURE() << "the file dialog is still open after the answer";
+                dialog->reject();
+            }
         }
     });
     poll->start(10);
@@ -520,8 +525,7 @@ TEST_F(QtBackendTest, OpenDialogFromTheProgramThreadShowsItsTextsAndReturnsThePa
         button = dialog.labelText(QFileDialog::Accept);
         title = dialog.windowTitle();
         message = showsText(dialog, QStringLiteral("Bitte eine Datei wählen"));
-        dialog.setDirectory(folder.path());
-        dialog.selectFile(chosen);
+        chooseFile(dialog, chosen);
         confirm(dialog);
     });
     std::vector<std::string> paths;
@@ -546,8 +550,7 @@ TEST_F(QtBackendTest, SaveDialogProposesTheNameAndReturnsThePath)
         button = dialog.labelText(QFileDialog::Accept);
         nameLabel = dialog.labelText(QFileDialog::FileName);
         proposed = dialog.findChild<QLineEdit*>() ? dialog.findChild<QLineEdit*>()->text() : QString();
-        dialog.setDirectory(folder.path());
-        dialog.selectFile(folder.path() + QStringLiteral("/Auswertung"));
+        chooseFile(dialog, folder.path() + QStringLiteral("/Auswertung"));
         confirm(dialog);
     });
     std::string path;

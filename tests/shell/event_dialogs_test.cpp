@@ -131,7 +131,7 @@ TEST_F(EventDialogs, OpeningAnotherEventSavesEverythingFirstThenStartsTheProgram
     std::string fileWhenStarted;
     whenModalOpen<QFileDialog>([&](QFileDialog& dialog) {
         EXPECT_EQ(dialog.directory().absolutePath().toStdString(), folder.path.string());
-        dialog.selectFile(QString::fromStdString(other.file()));
+        chooseFile(dialog, QString::fromStdString(other.file()));
         static_cast<QDialog&>(dialog).accept();
     });
     EXPECT_TRUE(openEventWithDialog(nullptr, [&](const QString& program, const QStringList& given) {
@@ -155,7 +155,7 @@ TEST_F(EventDialogs, ANewEventIsANewFileAndAnExistingOneIsOfferedToBeOpened)
     };
     whenModalOpen<QFileDialog>([&](QFileDialog& dialog) {
         EXPECT_TRUE(dialog.testOption(QFileDialog::DontConfirmOverwrite));
-        dialog.selectFile(QString::fromStdString(fresh));
+        chooseFile(dialog, QString::fromStdString(fresh));
         static_cast<QDialog&>(dialog).accept();
     });
     EXPECT_TRUE(newEventWithDialog(nullptr, start));
@@ -167,7 +167,7 @@ TEST_F(EventDialogs, ANewEventIsANewFileAndAnExistingOneIsOfferedToBeOpened)
     QString asked;
     QString told;
     whenModalOpen<QFileDialog>([&](QFileDialog& dialog) {
-        dialog.selectFile(QString::fromStdString(DataFilePath));
+        chooseFile(dialog, QString::fromStdString(DataFilePath));
         whenModalOpen<QMessageBox>([&](QMessageBox& question) {
             asked = question.text();
             pressInMessageBox(QStringLiteral("OK"), &told);

@@ -1,6 +1,7 @@
 // The toolbox's log (standard output) captured into a temporary file, for the window and render tests.
 #pragma once
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -39,10 +40,26 @@ public:
     }
 
     // The captured lines that start with `prefix` (all lines for an empty prefix).
-    std::vector<std::string> lines(const std::string& prefix = {})
+    std::vector<std::string> lines(const std::string& prefix = {}) { return linesOf(text(), prefix); }
+
+    // The same, of what was captured so far, while the capture goes on (for a test that waits for a
+    // thread's lines). Read without moving the file's offset, which the writers share.
+    std::vector<std::string> linesSoFar(const std::string& prefix = {})
+    {
+        std::fflush(stdout);
+        struct stat info {};
+        if (::fstat(::fileno(m_file), &info) != 0)
+            return {};
+        std::string all(static_cast<std::size_t>(info.st_size), '\0');
+        const ssize_t got = ::pread(::fileno(m_file), all.data(), all.size(), 0);
+        all.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+        return linesOf(all, prefix);
+    }
+
+private:
+    static std::vector<std::string> linesOf(const std::string& all, const std::string& prefix)
     {
         std::vector<std::string> result;
-        const std::string all = text();
         std::size_t from = 0;
         for (std::size_t end; (end = all.find('\n', from)) != std::string::npos; from = end + 1) {
             std::string line = all.substr(from, end - from);
@@ -52,7 +69,6 @@ public:
         return result;
     }
 
-private:
     void stop()
     {
         if (m_saved < 0)

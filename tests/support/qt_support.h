@@ -5,15 +5,23 @@
 #include <QApplication>
 #include <QAbstractButton>
 #include <QElapsedTimer>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QTimer>
 
+#include <gtest/gtest.h>
+
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -33,24 +41,35 @@ inline QApplication& qtApplication()
 
 // Runs `work` on a new thread and serves the event loop until it has finished, including the calls it
 // queued for the UI thread without waiting. A worker still busy after 30 s is taken as a deadlock and
-// ends the test process (generous: the tests share the machine with many others).
+// ends the test process (generous: the tests share the machine with many others). The limit is kept
+// by a thread of its own: a modal dialog that never closes holds this thread in its event loop.
 inline void runOnWorker(const std::function<void()>& work)
 {
-    std::atomic<bool> done { false };
+    std::mutex mutex;
+    std::condition_variable finished;
+    bool done = false;
+    std::thread watchdog([&] {
+        std::unique_lock lock(mutex);
+        if (!finished.wait_for(lock, std::chrono::seconds(30), [&] { return done; })) {
+            std::fprintf(stderr, "runOnWorker: the worker is still blocked after 30 s\n");
+            std::abort();
+        }
+    });
+    std::atomic<bool> worked { false };
     std::thread worker([&] {
         work();
-        done = true;
+        worked = true;
     });
-    QElapsedTimer timer;
-    timer.start();
-    while (!done && timer.elapsed() < 30000)
+    while (!worked)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    if (!done) {
-        std::fprintf(stderr, "runOnWorker: the worker is still blocked after 30 s\n");
-        std::abort();
-    }
     worker.join();
     QCoreApplication::sendPostedEvents();
+    {
+        std::lock_guard lock(mutex);
+        done = true;
+    }
+    finished.notify_one();
+    watchdog.join();
 }
 
 // Serves the event loop until `condition` holds (at most 10 s).
@@ -99,6 +118,22 @@ void whenModalOpen(std::function<void(T&)> answer)
         QTimer::singleShot(0, [poll] { *poll = {}; });
     };
     QTimer::singleShot(0, *poll);
+}
+
+// Chooses `path` in a file dialog drawn by Qt as a user does: goes to its folder and types the name
+// into the name field. QFileDialog::selectFile() leaves that field alone while it has the keyboard
+// focus, which it takes once the dialog is active: an answer that came after that kept the name the
+// field had, and Open with an empty name keeps the dialog open for ever.
+inline void chooseFile(QFileDialog& dialog, const QString& path)
+{
+    const QFileInfo file(path);
+    dialog.setDirectory(file.absolutePath());
+    auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    if (!name) {
+        ADD_FAILURE() << "the file dialog has no name field";
+        return;
+    }
+    name->setText(file.fileName());
 }
 
 // Presses the next message box's button of that text (its mnemonic left out), noting the box's text.

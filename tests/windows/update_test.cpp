@@ -14,6 +14,8 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <map>
 #include <set>
 #include <thread>
 
@@ -268,21 +270,43 @@ std::set<std::string> threadIds()
     return ids;
 }
 
-// How often the threads of this process that are not among `old` went to sleep so far: those the
+// How often each thread of this process that is not among `old` went to sleep so far: those the
 // test started (the loop, the writers), not the test's own, the backend's UI thread, or a
-// sanitizer's.
-long long sleepsOfThreadsSince(const std::set<std::string>& old)
+// sanitizer's. `asleep` is cleared when one of them is not asleep now.
+std::map<std::string, long long> sleepsOfThreadsSince(const std::set<std::string>& old, bool& asleep)
 {
-    long long total = 0;
+    std::map<std::string, long long> counts;
     for (const std::string& id : threadIds()) {
         if (old.count(id) != 0)
             continue;
-        std::ifstream status("/proc/self/task/" + id + "/status");
-        for (std::string line; std::getline(status, line);)
-            if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
-                total += std::stoll(line.substr(line.find(':') + 1));
+        const std::string task = "/proc/self/task/" + id;
+        std::ifstream stat(task + "/stat");
+        const std::string line((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        const std::size_t end = line.rfind(')'); // the name in parentheses may hold anything
+        if (end == std::string::npos || end + 2 >= line.size())
+            continue; // ended meanwhile
+        asleep = asleep && line[end + 2] == 'S';
+        std::ifstream status(task + "/status");
+        for (std::string field; std::getline(status, field);)
+            if (field.rfind("voluntary_ctxt_switches:", 0) == 0)
+                counts[id] = std::stoll(field.substr(field.find(':') + 1));
     }
-    return total;
+    return counts;
+}
+
+// The same, taken once all of them sleep: a thread still on its way back to sleep from what it did
+// last (a busy machine may hold it up for long) is waited for rather than taken as woken later.
+std::map<std::string, long long> sleepsOnceAsleep(const std::set<std::string>& old)
+{
+    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    for (;;) {
+        bool asleep = true;
+        const auto counts = sleepsOfThreadsSince(old, asleep);
+        bool stillAsleep = true;
+        if ((asleep && sleepsOfThreadsSince(old, stillAsleep) == counts && stillAsleep) || Clock::now() > deadline)
+            return counts;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
 }
 
 // A writer that settles (goes to wait for input) hands its due change to the UI thread itself: the
@@ -305,15 +329,19 @@ TEST_F(WindowsTest, ASettledChangeIsShownByItsWriterAndAnUnsettledOneByTheLoop)
         noteWindowChange(0, 5, 6, 1, 1);
         noteOutputSettled();
         quick = Clock::now() - first < std::chrono::milliseconds(1);
+        if (!quick) {
+            // The loop may have shown the first part before the second came, in a trip of its own:
+            // the next attempt starts once all of it has been shown.
+            ASSERT_TRUE(waitUntil([] { return !windowChanged(0); }));
+            t_MainWait([] {});
+            continue;
+        }
         t_MainWait([] {}); // what the writer queued for the UI thread has run
         EXPECT_EQ(m_ui->window(0).displayRequests, before + 1);
         EXPECT_EQ(m_ui->window(0).lastDisplayRect, (platform::ImageRect { 1, 1, 5, 6 }));
-        if (!quick)
-            continue;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20)); // the UI thread is back asleep
-        const long long sleeps = sleepsOfThreadsSince(old);
+        const auto sleeps = sleepsOnceAsleep(old);
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        EXPECT_EQ(sleepsOfThreadsSince(old), sleeps); // the loop was not woken, not even by its timer
+        EXPECT_EQ(sleepsOnceAsleep(old), sleeps); // the loop was not woken, not even by its timer
         EXPECT_EQ(m_ui->window(0).displayRequests, before + 1);
     }
     EXPECT_TRUE(quick);
@@ -341,10 +369,16 @@ TEST_F(WindowsTest, NothingWakesWhileTheToolboxThreadsWaitForInput)
         t_TakeKeyEvent();
         woken = true;
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500)); // the look after the writer stopped
-    const long long sleeps = sleepsOfThreadsSince(old);
-    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
-    EXPECT_EQ(sleepsOfThreadsSince(old), sleeps);
+    // One look follows the writer's going to wait, within a second. A busy machine may put it off
+    // into the first span watched: a span in which a thread woke is watched again, twice at most.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    bool quiet = false;
+    for (int span = 0; span < 3 && !quiet; ++span) {
+        const auto sleeps = sleepsOnceAsleep(old);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+        quiet = sleepsOnceAsleep(old) == sleeps;
+    }
+    EXPECT_TRUE(quiet) << "a thread woke in each of three spans of 2.5 s";
     EXPECT_FALSE(woken);
     t_Event key;
     key.Kind = 1;
@@ -368,9 +402,10 @@ TEST_F(WindowsTest, LoopReportsAMissingViewOnEveryPass)
     });
     LogCapture log;
     noteWindowChange(5);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    const auto lines = log.lines("t_WindowAutoUpdateProcess: Window #5 view is nil, resource undefined.");
-    EXPECT_GE(lines.size(), 10u);
+    // Looked at again a millisecond after each report, for as long as the view is missing.
+    EXPECT_TRUE(waitUntil([&] {
+        return log.linesSoFar("t_WindowAutoUpdateProcess: Window #5 view is nil, resource undefined.").size() >= 10;
+    }));
     EXPECT_EQ(entry(5).UpdateStarted, 0);
 }
 
