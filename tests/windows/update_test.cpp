@@ -406,7 +406,17 @@ TEST_F(WindowsTest, LoopReportsAMissingViewOnEveryPass)
     EXPECT_TRUE(waitUntil([&] {
         return log.linesSoFar("t_WindowAutoUpdateProcess: Window #5 view is nil, resource undefined.").size() >= 10;
     }));
-    EXPECT_EQ(entry(5).UpdateStarted, 0);
+    // A pass takes the window as shown while its trip is under way and gives that back when the
+    // trip finds no view: read between two trips, it was never shown.
+    std::int64_t started = -1;
+    ASSERT_TRUE(waitUntil([&] {
+        ScreenLock lock(screenMutex());
+        if (pendingChange(5).handedOver)
+            return false;
+        started = WindowTable[5].UpdateStarted;
+        return true;
+    }));
+    EXPECT_EQ(started, 0);
 }
 
 TEST_F(WindowsTest, WindowsInitialisedWhileTheLoopRunsJoinIt)
