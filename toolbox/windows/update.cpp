@@ -99,13 +99,13 @@ private:
     void set(std::int64_t at)
     {
         m_at = at;
-        itimerspec spec {};
+        itimerspec due {};
         if (at != kNever) {
             const std::int64_t when = std::max<std::int64_t>(at, 1);
-            spec.it_value.tv_sec = static_cast<time_t>(when / 1'000'000'000);
-            spec.it_value.tv_nsec = static_cast<long>(when % 1'000'000'000);
+            due.it_value.tv_sec = static_cast<time_t>(when / 1'000'000'000);
+            due.it_value.tv_nsec = static_cast<long>(when % 1'000'000'000);
         }
-        ::timerfd_settime(m_fd, TFD_TIMER_ABSTIME, &spec, nullptr);
+        ::timerfd_settime(m_fd, TFD_TIMER_ABSTIME, &due, nullptr);
     }
 
     int m_fd;
