@@ -14,9 +14,7 @@
 namespace {
 
 using namespace std::chrono_literals;
-using programtest::kFileHead;
 using programtest::readFile;
-using programtest::record;
 
 TEST(EntryGuardsUnderXvfb, InTheStatementsQuittingAsksAndEingabeAbbrechenStoresNothing)
 {
@@ -25,7 +23,7 @@ TEST(EntryGuardsUnderXvfb, InTheStatementsQuittingAsksAndEingabeAbbrechenStoresN
         GTEST_SKIP() << "no X server for end-to-end tests: " << session.error();
     ASSERT_TRUE(session.germanLayout()) << session.error();
     const std::string dataFile = session.folder() + "/Kennenlernen-Daten.txt";
-    const std::string stored = kFileHead + record(1, three::kAnnaName, three::kAnnaAnswers);
+    const std::string& stored = three::kAnnaFile;
     programtest::writeFile(dataFile, stored);
     ASSERT_TRUE(session.startApplication(dataFile));
     ASSERT_TRUE(session.waitForOutput("d_AppendDatabase:")) << session.output();

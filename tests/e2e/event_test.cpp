@@ -112,7 +112,7 @@ TEST(EventUnderXvfb, VeranstaltungOeffnenStartsTheProgramOnTheOtherFileWhichTheF
     ASSERT_TRUE(session.germanLayout()) << session.error();
     const std::string first = session.folder() + "/Kennenlernen-Daten.txt";
     const std::string other = session.folder() + "/Sommerfest.txt";
-    programtest::writeFile(first, kFileHead + record(1, three::kAnnaName, three::kAnnaAnswers));
+    programtest::writeFile(first, three::kAnnaFile);
     programtest::writeFile(other, kFileHead + record(1, three::kCarlName, three::kCarlAnswers));
     ASSERT_TRUE(session.startApplication(first));
     ASSERT_TRUE(session.waitForOutput("d_AppendDatabase:")) << session.output();

@@ -14,7 +14,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-using programtest::kFileHead;
 using programtest::readFile;
 using programtest::record;
 
@@ -35,7 +34,7 @@ TEST(ProgramUnderXvfb, ParticipantsFromTheTitleScreenToTheSavedRecordThenEscAsks
         GTEST_SKIP() << "no X server for end-to-end tests: " << session.error();
     ASSERT_TRUE(session.germanLayout()) << session.error();
     const std::string dataFile = session.folder() + "/Kennenlernen-Daten.txt";
-    const std::string stored = kFileHead + record(1, three::kAnnaName, three::kAnnaAnswers);
+    const std::string& stored = three::kAnnaFile;
     programtest::writeFile(dataFile, stored);
     ASSERT_TRUE(session.startApplication(dataFile));
     // The store is appended right before the command prompt waits for its key.

@@ -28,7 +28,7 @@ TEST(StationsUnderXvfb, TwoWindowsOnOneFileEachEnterAParticipantAndTheFileHoldsB
         GTEST_SKIP() << "no X server for end-to-end tests: " << session.error();
     ASSERT_TRUE(session.germanLayout()) << session.error();
     const std::string dataFile = session.folder() + "/Kennenlernen-Daten.txt";
-    const std::string stored = kFileHead + record(1, three::kAnnaName, three::kAnnaAnswers);
+    const std::string& stored = three::kAnnaFile;
     programtest::writeFile(dataFile, stored);
 
     ASSERT_TRUE(session.startApplication(dataFile));

@@ -15,9 +15,7 @@
 
 namespace {
 
-using programtest::kFileHead;
 using programtest::readFile;
-using programtest::record;
 
 TEST(WaitingSave, SaysSoAtOnceWhileTheWindowKeepsAnswering)
 {
@@ -26,7 +24,7 @@ TEST(WaitingSave, SaysSoAtOnceWhileTheWindowKeepsAnswering)
         GTEST_SKIP() << "no X server for end-to-end tests: " << session.error();
     ASSERT_TRUE(session.germanLayout()) << session.error();
     const std::string dataFile = session.folder() + "/Kennenlernen-Daten.txt";
-    const std::string stored = kFileHead + record(1, three::kAnnaName, three::kAnnaAnswers);
+    const std::string& stored = three::kAnnaFile;
     programtest::writeFile(dataFile, stored);
     ASSERT_TRUE(session.startApplication(dataFile));
     ASSERT_TRUE(session.waitForOutput("d_AppendDatabase:")) << session.output();

@@ -25,8 +25,11 @@ inline const std::string kBerndAnswers =
 // every statement 4, wishes: married allowed, any religion, any sex.
 inline const std::string kCarlAnswers = "20000229023175080222" + std::string(38, '4') + "100";
 
+// Anna alone in a data file, as the program saves her.
+inline const std::string kAnnaFile = programtest::kFileHead + programtest::record(1, kAnnaName, kAnnaAnswers);
+
 // The three in a data file as the program saves them, numbered in this order.
-inline const std::string kDataFile = programtest::kFileHead + programtest::record(1, kAnnaName, kAnnaAnswers)
+inline const std::string kDataFile = kAnnaFile
     + programtest::record(2, kBerndName, kBerndAnswers) + programtest::record(3, kCarlName, kCarlAnswers);
 
 inline std::string line(const std::string& name, const std::string& scoreAndRest)
