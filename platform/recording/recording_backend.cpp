@@ -288,6 +288,7 @@ void RecordingBackend::markView(int view, const std::optional<ImageRect>& rect)
         state->displayTimes.push_back(
             std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count());
         state->lastDisplayRect = rect;
+        state->displayRects.push_back(rect);
     }
 }
 

@@ -31,6 +31,7 @@ public:
         int displayRequests { 0 };
         std::vector<double> displayTimes; // steady-clock seconds of each display request
         std::optional<ImageRect> lastDisplayRect; // the part the last request named, if any
+        std::vector<std::optional<ImageRect>> displayRects; // the part each request named
         int displayNowRequests { 0 };
         std::string text; // auxiliary text views 8–10
         Rect viewFrame;          // graphic windows 0–7

@@ -480,6 +480,60 @@ TEST_F(WindowsTest, AWindowWhoseAutoUpdateTurnsOnIsShownAtItsRate)
     }
 }
 
+// While keys come at a quick typist's pace, the trips of their echoes to the UI thread look for bytes
+// written without a note every 0.6 to 0.9 s (a look of a large window costs a tenth of a
+// millisecond), not at every other key; what a look finds is still shown.
+TEST_F(WindowsTest, TypingLooksForUnnotedWritesEveryFewKeys)
+{
+    openSmallWindow(0, true);
+    waitForLoop();
+    waitForQuiet(*m_ui, 0);
+    std::atomic<bool> stop { false };
+    std::atomic<int> echoes { 0 };
+    t_CallAsync([&] {
+        for (std::uint8_t value = 1;; ++value) {
+            t_WaitForEvents([] { return KeyEventPending.load(); });
+            t_TakeKeyEvent();
+            if (stop)
+                return;
+            {
+                ScreenLock lock(screenMutex());
+                std::uint8_t* block = VideoMemory.data() + WindowTable[0].MemoryStart;
+                block[64 * 1] = value;  // the echo, noted below
+                block[64 * 50] = value; // and a byte past the toolbox's operations
+            }
+            noteWindowChange(0, 0, 1, 64, 1);
+            ++echoes;
+        }
+    });
+    const std::size_t from = m_ui->window(0).displayRects.size();
+    t_Event key;
+    key.Kind = 1;
+    key.Value = 'a';
+    for (int k = 0; k < 20; ++k) {
+        KeyEventQueue.append(key);
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    }
+    stop = true;
+    KeyEventQueue.append(key);
+    // The last look comes within a second of the last echo.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    waitForQuiet(*m_ui, 0);
+    const std::vector<std::optional<platform::ImageRect>> rects = m_ui->window(0).displayRects;
+    int echoesShown = 0;
+    int looksThatFound = 0;
+    for (std::size_t i = from; i < rects.size(); ++i) {
+        ASSERT_TRUE(rects[i]);
+        echoesShown += rects[i]->y <= 1 && rects[i]->y + rects[i]->height > 1 ? 1 : 0;
+        looksThatFound += rects[i]->y <= 50 && rects[i]->y + rects[i]->height > 50 ? 1 : 0;
+    }
+    EXPECT_EQ(echoes, 20);
+    EXPECT_EQ(echoesShown, 20);
+    // Over the 3 s of keys and the second after them (a look every 0.3 s was 7 of them here).
+    EXPECT_GE(looksThatFound, 3);
+    EXPECT_LE(looksThatFound, 5);
+}
+
 // Bytes written into a window's graphic memory past the toolbox's operations (nothing notes them) by
 // a toolbox thread are found and shown, the rows they touch, within a second; memory that stays the
 // same is not shown.

@@ -36,19 +36,26 @@ struct RowDigests {
 std::array<RowDigests, kGraphicWindowCount>& digests = *new std::array<RowDigests, kGraphicWindowCount>;
 
 // Four independent lanes of xor and multiply by an odd constant: each step is a bijection of its
-// lane, so a change of one 8-byte word always changes the digest.
+// lane, so a change of one 8-byte word always changes the digest. The lanes are locals, not an
+// array: kept in registers the four multiplies overlap (in an array each step waited for the last
+// one's store, half the speed).
 std::uint64_t rowDigest(const std::uint8_t* bytes, std::size_t count)
 {
     constexpr std::uint64_t kOdd = 0x9E3779B97F4A7C15u;
-    std::uint64_t lane[4] = { 1, 2, 3, 4 };
+    std::uint64_t lane0 = 1, lane1 = 2, lane2 = 3, lane3 = 4;
+    auto word = [bytes](std::size_t at) {
+        std::uint64_t value;
+        std::memcpy(&value, bytes + at, 8);
+        return value;
+    };
     std::size_t at = 0;
     for (; at + 32 <= count; at += 32) {
-        for (int k = 0; k < 4; ++k) {
-            std::uint64_t word;
-            std::memcpy(&word, bytes + at + 8 * k, 8);
-            lane[k] = (lane[k] ^ word) * kOdd;
-        }
+        lane0 = (lane0 ^ word(at)) * kOdd;
+        lane1 = (lane1 ^ word(at + 8)) * kOdd;
+        lane2 = (lane2 ^ word(at + 16)) * kOdd;
+        lane3 = (lane3 ^ word(at + 24)) * kOdd;
     }
+    std::uint64_t lane[4] = { lane0, lane1, lane2, lane3 };
     for (int k = 0; at < count; ++at, k = (k + 1) % 4)
         lane[k] = (lane[k] ^ bytes[at]) * kOdd;
     std::uint64_t digest = count;

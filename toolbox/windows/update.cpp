@@ -29,8 +29,11 @@ constexpr std::int64_t kRetryNs = 1'000'000;
 // Bytes written into graphic memory without a note are looked for this long after a toolbox thread
 // started, stopped or last had its writes looked at, so that they show within a second.
 constexpr std::int64_t kLookDelayNs = 900'000'000;
-// A look due within this long is made by a trip to the UI thread that is under way anyway.
-constexpr std::int64_t kLookEarlyNs = 600'000'000;
+// A look due within this long is made by a trip to the UI thread that is under way anyway. Each
+// look starts the next one's delay, so while keys come a look is made every 0.6 to 0.9 s (with
+// 0.6 s, every other key at a quick typist's pace), and keys less than 0.3 s apart always bring
+// a trip in time, so that typing wakes the loop for none.
+constexpr std::int64_t kLookEarlyNs = 300'000'000;
 constexpr std::int64_t kNever = std::numeric_limits<std::int64_t>::max();
 
 // Set from the moment t_InitWindow starts the loop until the loop ends, so two quick initialisations
