@@ -10,7 +10,7 @@ set -euo pipefail
 run_packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev libgl-dev
-  libsndfile1-dev libutf8proc-dev libxkbcommon-dev libfontconfig-dev
+  libsndfile1-dev libutf8proc-dev libxkbcommon-dev libfontconfig-dev libxcb1-dev
   libfreetype-dev fonts-dejavu-core
   qt6-translations-l10n qt6-wayland
 )
@@ -23,7 +23,6 @@ test_packages=(
   xvfb xauth xdotool xclip x11-xkb-utils x11-utils x11-xserver-utils imagemagick
   poppler-utils python3
   libfuse3-dev fuse3
-  libxcb1-dev
   xterm libx11-dev libxtst-dev libxext-dev
   lintian man-db
   dbus-daemon dbus-bin at-spi2-core python3-pyatspi

@@ -31,6 +31,13 @@ std::uint64_t modifierFlagsFrom(Qt::KeyboardModifiers modifiers)
     return flags;
 }
 
+bool canBeShortcut(const QKeyEvent& event)
+{
+    if (event.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+        return true;
+    return event.key() >= Qt::Key_F1 && event.key() <= Qt::Key_F35;
+}
+
 namespace {
 
 // Device pixels per logical pixel of what the painter paints on (a screen, or an image in tests).
@@ -284,6 +291,13 @@ QPoint GraphicView::imagePointOfViewPoint(const QPoint& point) const
 
 bool GraphicView::event(QEvent* event)
 {
+    // A key that no shortcut can be (every shortcut of the windows holds Control, Alt or Meta, or
+    // is a function key) comes straight to the view: Qt then skips its search of the shortcut map,
+    // a fifth of the processor time a typed letter cost the UI thread.
+    if (event->type() == QEvent::ShortcutOverride && !canBeShortcut(*static_cast<QKeyEvent*>(event))) {
+        event->accept();
+        return true;
+    }
     // Tab and Backtab are keys of the program, not focus moves.
     if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);

@@ -96,6 +96,10 @@ private:
     bool m_announcePending { false };
 };
 
+// Whether a key could be a shortcut of the program's windows: with Control, Alt or Meta, or a
+// function key. Every other key goes to the view without a search of Qt's shortcut map.
+bool canBeShortcut(const QKeyEvent& event);
+
 // The modifier bits of the toolbox (17 Shift, 18 Control, 19 Option, 20 Command) for Qt's modifiers.
 std::uint64_t modifierFlagsFrom(Qt::KeyboardModifiers modifiers);
 

@@ -178,6 +178,7 @@ bool QtBackend::eventFilter(QObject* watched, QEvent* event)
                 break;
             case QEvent::Show:
                 m_zoom.shown(number);
+                m_unmanaged.shown(*static_cast<QWidget*>(watched));
                 break;
             case QEvent::ScreenChangeInternal:
                 placeView(number);

@@ -9,6 +9,7 @@
 #include "platform/qt/menus.h"
 #include "platform/qt/text_views.h"
 #include "platform/qt/window_zoom.h"
+#include "platform/qt/x11_unmanaged.h"
 
 #include <QObject>
 #include <QPointer>
@@ -163,6 +164,7 @@ private:
     Menus m_menus;
     TextViews m_textViews;
     WindowZoom m_zoom;
+    X11UnmanagedWindows m_unmanaged;
 };
 
 } // namespace platform::qt

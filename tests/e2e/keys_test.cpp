@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <xcb/xcb.h>
+
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -15,6 +17,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -466,4 +469,57 @@ TEST_F(KeysUnderXvfb, TheScreenShowsTheWindowImagePixelForPixel)
     if (!shown)
         session.screenshot(std::string(KL_E2E_OUTPUT_DIR) + "/keys-window-image-not-shown.png");
     EXPECT_TRUE(shown) << "the window image does not appear pixel for pixel in the window at " << x << "," << y;
+}
+
+namespace {
+
+// What all clients together ask the X server to report about a window (0 when it cannot be read).
+std::uint32_t eventsAskedFor(xcb_connection_t* connection, xcb_window_t window)
+{
+    xcb_get_window_attributes_reply_t* reply
+        = xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, window), nullptr);
+    const std::uint32_t mask = reply ? reply->all_event_masks : 0;
+    std::free(reply);
+    return mask;
+}
+
+} // namespace
+
+// Without a window manager, every key press made Qt set _NET_WM_USER_TIME on the window and the X
+// server report the change back: one more wake-up of Qt's X reader and one more trip of the UI
+// thread per key. The window asks for no property events then, keys still arrive, and once a window
+// manager starts (here one that takes the root window's redirection and names its check window) it
+// asks for them again.
+TEST_F(KeysUnderXvfb, WithoutAWindowManagerTheWindowAsksForNoPropertyEventsUntilOneStarts)
+{
+    Placed probeWindow;
+    ASSERT_TRUE(findProbeWindow(probeWindow));
+    xcb_connection_t* connection = xcb_connect(session.display().c_str(), nullptr);
+    ASSERT_FALSE(xcb_connection_has_error(connection));
+    const auto window = static_cast<xcb_window_t>(probeWindow.window);
+    EXPECT_EQ(eventsAskedFor(connection, window) & XCB_EVENT_MASK_PROPERTY_CHANGE, 0u);
+    ASSERT_TRUE(session.type("ab"));
+    EXPECT_TRUE(eventually([&] { return probe().keys().size() >= 2; })) << probe().output();
+    EXPECT_EQ(eventsAskedFor(connection, window) & XCB_EVENT_MASK_PROPERTY_CHANGE, 0u);
+
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    const std::uint32_t redirect = XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT;
+    xcb_generic_error_t* refused
+        = xcb_request_check(connection, xcb_change_window_attributes_checked(connection, root, XCB_CW_EVENT_MASK, &redirect));
+    ASSERT_EQ(refused, nullptr) << "another client manages the windows";
+    const xcb_window_t check = xcb_generate_id(connection);
+    xcb_create_window(connection, XCB_COPY_FROM_PARENT, check, root, -1, -1, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                      XCB_COPY_FROM_PARENT, 0, nullptr);
+    const char name[] = "_NET_SUPPORTING_WM_CHECK";
+    xcb_intern_atom_reply_t* atom
+        = xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, sizeof name - 1, name), nullptr);
+    ASSERT_NE(atom, nullptr);
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, root, atom->atom, XCB_ATOM_WINDOW, 32, 1, &check);
+    xcb_flush(connection);
+    EXPECT_TRUE(eventually([&] { return (eventsAskedFor(connection, window) & XCB_EVENT_MASK_PROPERTY_CHANGE) != 0; }));
+    ASSERT_TRUE(session.type("c"));
+    EXPECT_TRUE(eventually([&] { return probe().keys().size() >= 3; })) << probe().output();
+    xcb_delete_property(connection, root, atom->atom);
+    std::free(atom);
+    xcb_disconnect(connection);
 }

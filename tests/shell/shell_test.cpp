@@ -15,6 +15,7 @@
 
 #include <QAction>
 #include <QClipboard>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
@@ -195,6 +196,48 @@ TEST_F(ShellTest, ShortcutsLeaveTheProgramsControlKeysAlone)
     }
     EXPECT_EQ(zoomItems, 4);
     EXPECT_GE(withShortcut, 5);
+}
+
+// Typed keys go to the view without Qt's search of its shortcut map: the view takes every key that
+// no shortcut can be, and every shortcut of the windows (menu items, zoom keys, the menu bar's
+// mnemonics) is one that still reaches the map.
+TEST_F(ShellTest, KeysThatNoShortcutCanBeSkipTheShortcutMap)
+{
+    int shortcuts = 0;
+    for (int n = 0; n <= 12; ++n)
+        for (QAction* a : backend.window(n)->findChildren<QAction*>())
+            for (const QKeySequence& sequence : a->shortcuts()) {
+                ++shortcuts;
+                const QKeyEvent key(QEvent::ShortcutOverride, sequence[0].key(), sequence[0].keyboardModifiers());
+                EXPECT_TRUE(platform::qt::canBeShortcut(key)) << a->text().toStdString();
+            }
+    EXPECT_GE(shortcuts, 9);
+    auto* view = backend.window(0)->findChild<platform::qt::GraphicView*>();
+    ASSERT_NE(view, nullptr);
+    struct Case {
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        const char* text;
+        bool taken;
+    };
+    for (const Case& c : {
+             Case { Qt::Key_A, Qt::NoModifier, "a", true },
+             Case { Qt::Key_A, Qt::ShiftModifier, "A", true },
+             Case { Qt::Key_Adiaeresis, Qt::NoModifier, "\u00e4", true },
+             Case { Qt::Key_At, Qt::GroupSwitchModifier, "@", true }, // AltGr+Q on a German keyboard
+             Case { Qt::Key_Backspace, Qt::NoModifier, "\b", true },
+             Case { Qt::Key_Return, Qt::NoModifier, "\r", true },
+             Case { Qt::Key_7, Qt::KeypadModifier, "7", true },
+             Case { Qt::Key_T, Qt::ControlModifier | Qt::ShiftModifier, "", false },
+             Case { Qt::Key_A, Qt::AltModifier, "a", false },
+             Case { Qt::Key_0, Qt::ControlModifier, "0", false },
+             Case { Qt::Key_F11, Qt::NoModifier, "", false },
+         }) {
+        QKeyEvent override(QEvent::ShortcutOverride, c.key, c.modifiers, QString::fromUtf8(c.text));
+        override.ignore();
+        QCoreApplication::sendEvent(view, &override);
+        EXPECT_EQ(override.isAccepted(), c.taken) << c.key << " " << c.modifiers.toInt();
+    }
 }
 
 TEST_F(ShellTest, MenusAndTheirItemsHaveMnemonicsButTheToolboxSeesPlainTitles)
