@@ -4,14 +4,18 @@
 #include "platform/qt/screen_accessible.h"
 
 #include <QAccessible>
+#include <QBackingStore>
+#include <QGuiApplication>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QRegion>
+#include <QWindow>
 
 #include <cmath>
+#include <cstring>
 
 namespace platform::qt {
 
@@ -129,23 +133,11 @@ void GraphicView::paintEvent(QPaintEvent* event)
                                                         int(std::floor(y() * ratio + 0.5))));
     const QRect part = QTransform::fromScale(ratio, ratio).mapRect(QRectF(event->rect())).toAlignedRect();
 
-    const ZoomGeometry g = zoomGeometry();
-    Rect drawingRect { 0, 0, g.view.width(), g.view.height() };
-    // The image is kept between paints: only the part this paint shows is built again, and only its
-    // rows can differ from what the scaler last saw (when it saw the kept image).
-    const ImageRect area = imageArea(part, target);
-    const bool keptScaled = m_imageValid && m_scaledKept;
-    const int keptWidth = m_image.width;
-    const int keptHeight = m_image.height;
-    m_imageValid = m_client && m_client->image
-        && m_client->image(m_number, m_image, area, drawingRect, g.view.width(), g.view.height())
-        && m_image.width > 0 && m_image.height > 0
-        && m_image.pixels.size() >= static_cast<std::size_t>(m_image.width) * static_cast<std::size_t>(m_image.height);
+    const std::optional<BuiltPart> built = buildPart(part, target);
     // Nothing to show, and any part of the view beside the image: the window's background, which is
     // the border colour.
     const QBrush background = parentWidget() ? parentWidget()->palette().window() : palette().window();
-    if (!m_imageValid) {
-        m_scaledKept = false;
+    if (!built) {
         painter.fillRect(event->rect(), background);
         return;
     }
@@ -159,12 +151,7 @@ void GraphicView::paintEvent(QPaintEvent* event)
     for (const QRect& rect : outside)
         painter.fillRect(rect, background);
 
-    // The drawing rectangle is in view points with y up; Qt's y runs down.
-    const double sx = g.view.width() > 0 ? target.width() / g.view.width() : 1;
-    const double sy = g.view.height() > 0 ? target.height() / g.view.height() : 1;
-    const QRectF drawn(target.x() + drawingRect.x * sx,
-                       target.y() + (g.view.height() - drawingRect.y - drawingRect.height) * sy,
-                       drawingRect.width * sx, drawingRect.height * sy);
+    const QRectF& drawn = built->drawn;
     m_target = QRectF(drawn.x() / ratio, drawn.y() / ratio, drawn.width() / ratio, drawn.height() / ratio);
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
     if (drawn != QRectF(target) || target.size() == image.size()) {
@@ -172,13 +159,44 @@ void GraphicView::paintEvent(QPaintEvent* event)
         painter.drawImage(drawn, image);
         return;
     }
-    const bool onlyArea = keptScaled && keptWidth == m_image.width && keptHeight == m_image.height;
-    const QImage& scaled = onlyArea
-        ? m_scaler.scale(m_image.pixels.data(), m_image.width, m_image.height, target.size(),
-                         QRect(area.x, area.y, area.width, area.height))
-        : m_scaler.scale(m_image.pixels.data(), m_image.width, m_image.height, target.size());
+    painter.drawImage(target.topLeft(), scaledImage(target, *built));
+}
+
+std::optional<GraphicView::BuiltPart> GraphicView::buildPart(const QRect& part, const QRect& target)
+{
+    const ZoomGeometry g = zoomGeometry();
+    Rect drawingRect { 0, 0, g.view.width(), g.view.height() };
+    // The image is kept between paints: only the part this paint shows is built again, and only its
+    // rows can differ from what the scaler last saw (when it saw the kept image).
+    BuiltPart built;
+    built.area = imageArea(part, target);
+    const bool keptScaled = m_imageValid && m_scaledKept;
+    const int keptWidth = m_image.width;
+    const int keptHeight = m_image.height;
+    m_imageValid = m_client && m_client->image
+        && m_client->image(m_number, m_image, built.area, drawingRect, g.view.width(), g.view.height())
+        && m_image.width > 0 && m_image.height > 0
+        && m_image.pixels.size() >= static_cast<std::size_t>(m_image.width) * static_cast<std::size_t>(m_image.height);
+    if (!m_imageValid) {
+        m_scaledKept = false;
+        return std::nullopt;
+    }
+    built.onlyArea = keptScaled && keptWidth == m_image.width && keptHeight == m_image.height;
+    // The drawing rectangle is in view points with y up; Qt's y runs down.
+    const double sx = g.view.width() > 0 ? target.width() / g.view.width() : 1;
+    const double sy = g.view.height() > 0 ? target.height() / g.view.height() : 1;
+    built.drawn = QRectF(target.x() + drawingRect.x * sx,
+                         target.y() + (g.view.height() - drawingRect.y - drawingRect.height) * sy,
+                         drawingRect.width * sx, drawingRect.height * sy);
+    return built;
+}
+
+const QImage& GraphicView::scaledImage(const QRect& target, const BuiltPart& built)
+{
     m_scaledKept = true;
-    painter.drawImage(target.topLeft(), scaled);
+    return built.onlyArea ? m_scaler.scale(m_image.pixels.data(), m_image.width, m_image.height, target.size(),
+                                           QRect(built.area.x, built.area.y, built.area.width, built.area.height))
+                          : m_scaler.scale(m_image.pixels.data(), m_image.width, m_image.height, target.size());
 }
 
 void GraphicView::updateImageRect(const ImageRect& rect)
@@ -194,7 +212,83 @@ void GraphicView::updateImageRect(const ImageRect& rect)
     const QRectF mapped(m_target.x() + rect.x * sx, m_target.y() + rect.y * sy, rect.width * sx, rect.height * sy);
     // Painted now rather than on the next round of the event loop: the update loop already keeps
     // to the window's rate, and a key's echo should not wait behind other events.
-    repaint(mapped.toAlignedRect().adjusted(-2, -2, 2, 2));
+    const QRect part = mapped.toAlignedRect().adjusted(-2, -2, 2, 2);
+    if (!paintPartDirectly(part))
+        repaint(part);
+}
+
+bool GraphicView::paintPartDirectly(const QRect& part)
+{
+    // Where the backing store is an image of the window's pixels that a flush shows as it is: X11,
+    // and the offscreen platform of the tests. Elsewhere (Wayland) the widget paints.
+    static const bool storeTakesPixels = QGuiApplication::platformName() == QLatin1String("xcb")
+        || QGuiApplication::platformName() == QLatin1String("offscreen");
+    QWidget* top = window();
+    QBackingStore* store = top->backingStore();
+    QWindow* handle = top->windowHandle();
+    if (!storeTakesPixels || !store || !handle || !handle->isExposed() || !isVisible() || !m_imageValid
+        || devicePixelRatioF() != 1.0 || store->size() != top->size())
+        return false;
+    auto image32 = [](QPaintDevice* device) -> QImage* {
+        if (!device || device->devType() != QInternal::Image)
+            return nullptr;
+        auto* image = static_cast<QImage*>(device);
+        const QImage::Format format = image->format();
+        return image->devicePixelRatio() == 1.0
+                && (format == QImage::Format_RGB32 || format == QImage::Format_ARGB32
+                    || format == QImage::Format_ARGB32_Premultiplied)
+            ? image
+            : nullptr;
+    };
+    const QImage* storeImage = image32(store->paintDevice());
+    const QRegion region = QRegion(part) & visibleRegion();
+    const QPoint offset = mapTo(top, QPoint(0, 0));
+    // At a pixel ratio of 1 the image lies where a paint event puts it: in whole pixels.
+    const QRect target = layoutAt(1.0).image.translated(-pos());
+    if (region.isEmpty())
+        return true; // nothing of it shows
+    if (!storeImage || !QRect(QPoint(0, 0), storeImage->size()).contains(region.boundingRect().translated(offset))
+        || !target.contains(region.boundingRect()))
+        return false; // also a part of the border around the image: a paint event fills that
+
+    // The same image pixels and scaling as a paint event of the part (paintEvent), so that both
+    // leave the same bytes in the backing store.
+    const std::optional<BuiltPart> built = buildPart(region.boundingRect(), target);
+    if (!built || built->drawn != QRectF(target)) {
+        m_scaledKept = false;
+        return false;
+    }
+    m_target = built->drawn;
+    const std::uint32_t* source = m_image.pixels.data();
+    int sourceWidth = m_image.width;
+    if (target.size() == QSize(m_image.width, m_image.height)) {
+        m_scaledKept = false;
+    } else {
+        const QImage& scaled = scaledImage(target, *built);
+        source = reinterpret_cast<const std::uint32_t*>(scaled.constBits());
+        sourceWidth = static_cast<int>(scaled.bytesPerLine() / 4);
+    }
+
+    const QRegion inWindow = region.translated(offset);
+    store->beginPaint(inWindow);
+    QImage* pixels = image32(store->paintDevice());
+    if (pixels && pixels->size() == storeImage->size()) {
+        for (const QRect& rect : region)
+            for (int y = rect.top(); y <= rect.bottom(); ++y) {
+                const std::uint32_t* from = source + static_cast<std::ptrdiff_t>(y - target.y()) * sourceWidth
+                    + (rect.x() - target.x());
+                auto* to = reinterpret_cast<std::uint32_t*>(pixels->scanLine(offset.y() + y)) + offset.x() + rect.x();
+                std::memcpy(to, from, static_cast<std::size_t>(rect.width()) * 4);
+            }
+    }
+    store->endPaint();
+    if (!pixels || pixels->size() != storeImage->size()) {
+        m_scaledKept = false;
+        return false;
+    }
+    store->flush(inWindow, handle);
+    screenShown();
+    return true;
 }
 
 namespace {

@@ -77,7 +77,25 @@ private:
     // The image pixels that a paint of `part` (device pixels of the view) shows, where the image lies
     // at `target`; the whole image when the kept one is not a build of the window.
     ImageRect imageArea(const QRect& part, const QRect& target) const;
+    // What building the part of the image that a paint shows tells: the image pixels built, whether
+    // the scaler need look only at them, and where the drawing lies (device pixels of the view).
+    struct BuiltPart {
+        ImageRect area;
+        bool onlyArea { false };
+        QRectF drawn;
+    };
+    // Builds the image pixels a paint of `part` shows, the image lying at `target` (device pixels of
+    // the view); nothing (and no image kept) when the client has no image.
+    std::optional<BuiltPart> buildPart(const QRect& part, const QRect& target);
+    // The image scaled to `target`, scaled again only where the part was built.
+    const QImage& scaledImage(const QRect& target, const BuiltPart& built);
     AccessibleScreen readScreen() const;
+    // Paints a part of the view (logical pixels) as a paint event would, straight into the window's
+    // backing store, and shows it: Qt's repaint of a widget costs more than the part's pixels (its
+    // dirty regions, the paint event through the widgets, a painter). False where that cannot be
+    // done the same way (a pixel ratio other than 1, the border around the image, a backing store
+    // not yet sized to the window, Wayland); the part is then repainted.
+    bool paintPartDirectly(const QRect& part);
     // After a paint while assistive technology listens: tells it what changed on the text screen,
     // once for all the paints before the event loop comes round.
     void screenShown();

@@ -16,6 +16,7 @@
 #include "toolbox/windows/memory.h"
 #include "toolbox/windows/placement.h"
 
+#include <QBackingStore>
 #include <QAction>
 #include <QKeyEvent>
 #include <QMenu>
@@ -378,27 +379,41 @@ TEST_F(ZoomedWindowTest, WholeFactorsGiveEvenSharpColumnsAtEveryPixelRatio)
 }
 
 // A change the update loop names by its image pixels repaints the part of the zoomed view that shows
-// them, and little more.
+// them, and little more: straight into the window's backing store, without a paint event through the
+// widgets (the backing store's bytes are a whole paint's: SmallRepaintsLeaveTheSameScreenAsAWholeRepaint).
 TEST_F(ZoomedWindowTest, AChangedCellRepaintsOnlyItsPartOfTheView)
 {
     openProgramWindow();
+    QMainWindow* window = backend.window(0);
     GraphicView& view = *delegate.t_View00;
     struct PaintWatch : QObject {
-        QRegion painted;
+        int paints { 0 };
         bool eventFilter(QObject*, QEvent* event) override
         {
-            if (event->type() == QEvent::Paint)
-                painted += static_cast<QPaintEvent*>(event)->region();
+            paints += event->type() == QEvent::Paint ? 1 : 0;
             return false;
         }
     } watch;
-    view.installEventFilter(&watch);
     view.repaint(); // the whole view once, so that it knows where its image lies
-    watch.painted = QRegion();
+    view.installEventFilter(&watch);
+    ASSERT_NE(window->backingStore(), nullptr);
+    QPaintDevice* device = window->backingStore()->paintDevice();
+    ASSERT_EQ(device->devType(), QInternal::Image);
+    QImage& store = *static_cast<QImage*>(device);
+    const QRect inWindow(view.mapTo(window, QPoint(0, 0)), view.size());
+    const QRgb marker = qRgb(255, 0, 255);
+    for (int y = inWindow.top(); y <= inWindow.bottom(); ++y)
+        for (int x = inWindow.left(); x <= inWindow.right(); ++x)
+            store.setPixel(x, y, marker);
     // The cell at column 11, line 3 of 16 × 32 pixels.
     backend.markViewRectForDisplay(0, platform::ImageRect { 160, 64, 16, 32 });
-    ASSERT_TRUE(serveUntil([&] { return !watch.painted.isEmpty(); }));
-    const QRect part = watch.painted.boundingRect();
+    QRect part;
+    for (int y = inWindow.top(); y <= inWindow.bottom(); ++y)
+        for (int x = inWindow.left(); x <= inWindow.right(); ++x)
+            if (store.pixel(x, y) != marker)
+                part |= QRect(x, y, 1, 1);
+    part.translate(-inWindow.topLeft());
+    EXPECT_EQ(watch.paints, 0);
     for (const QPointF corner : { centreOf(160, 64), centreOf(175, 64), centreOf(160, 95), centreOf(175, 95) })
         EXPECT_TRUE(part.contains(corner.toPoint())) << corner.x() << "," << corner.y();
     EXPECT_LT(part.width() * part.height(), view.width() * view.height() / 100);
