@@ -191,9 +191,13 @@ void adviseLargePages(void* data, std::size_t size)
 
 namespace {
 
-std::size_t largePageRounded(std::size_t bytes)
+// Blocks from this size on are mappings of their own.
+constexpr std::size_t kMappedBlockMinimum = std::size_t { 1 } << 21;
+
+std::size_t pageRounded(std::size_t bytes)
 {
-    return (bytes + kLargePage - 1) & ~(kLargePage - 1);
+    static const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    return (bytes + page - 1) & ~(page - 1);
 }
 
 // One block mapped and touched ahead by a helper thread, for the next allocation of its size.
@@ -211,20 +215,17 @@ PreparedBlock& prepared()
     return *block;
 }
 
-void* mapLargePageBlock(std::size_t rounded)
+// Plain pages, whatever the system's large-page setting: on a virtual machine that hands free memory
+// back to its host (free page reporting, which works in large-page blocks), a fresh large page is
+// backed by the host at its first touch, 3-5 ms for each 2 MiB, where plain pages come from memory in
+// use moments ago. The video memory's 16 MiB then cost 20-40 ms instead of 7 at every start a few
+// seconds after the last one, and whether one started half a second after the other decided which.
+void* mapBlock(std::size_t rounded)
 {
-    // A mapping of its own, one large page longer, cut to start on a large-page boundary.
-    void* mapped = mmap(nullptr, rounded + kLargePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (mapped == MAP_FAILED)
+    void* block = mmap(nullptr, rounded, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (block == MAP_FAILED)
         return nullptr;
-    const auto start = reinterpret_cast<std::uintptr_t>(mapped);
-    const std::uintptr_t begin = (start + kLargePage - 1) & ~(kLargePage - 1);
-    if (begin > start)
-        munmap(mapped, begin - start);
-    if (const std::uintptr_t after = start + rounded + kLargePage - (begin + rounded); after > 0)
-        munmap(reinterpret_cast<void*>(begin + rounded), after);
-    void* block = reinterpret_cast<void*>(begin);
-    adviseLargePages(block, rounded);
+    madvise(block, rounded, MADV_NOHUGEPAGE);
     // No child needs these pixels: a fork (the D-Bus autolaunch forks at start) neither copies them
     // nor leaves them copy-on-write, which made every later first write to a page fault.
     madvise(block, rounded, MADV_DONTFORK);
@@ -242,11 +243,11 @@ void touchEveryPage(void* block, std::size_t size)
 
 } // namespace
 
-void prepareLargePageBlock(std::size_t bytes)
+void prepareMappedBlock(std::size_t bytes)
 {
-    if (bytes < kLargePage || bytes > SIZE_MAX - 2 * kLargePage)
+    if (bytes < kMappedBlockMinimum || bytes > SIZE_MAX / 2)
         return;
-    const std::size_t rounded = largePageRounded(bytes);
+    const std::size_t rounded = pageRounded(bytes);
     PreparedBlock& p = prepared();
     {
         std::lock_guard lock(p.mutex);
@@ -260,7 +261,7 @@ void prepareLargePageBlock(std::size_t bytes)
         p.size = rounded;
     }
     auto prepare = [rounded, &p] {
-        void* block = mapLargePageBlock(rounded);
+        void* block = mapBlock(rounded);
         if (block)
             touchEveryPage(block, rounded);
         {
@@ -278,13 +279,13 @@ void prepareLargePageBlock(std::size_t bytes)
     }
 }
 
-void* allocateLargePageBlock(std::size_t bytes)
+void* allocateMappedBlock(std::size_t bytes)
 {
-    if (bytes < kLargePage)
+    if (bytes < kMappedBlockMinimum)
         return ::operator new(bytes);
-    if (bytes > SIZE_MAX - 2 * kLargePage)
+    if (bytes > SIZE_MAX / 2)
         throw std::bad_alloc();
-    const std::size_t rounded = largePageRounded(bytes);
+    const std::size_t rounded = pageRounded(bytes);
     {
         // A block of this size still being touched is waited for: the rest of its faults cost no
         // more there than here, and a second block is not faulted in beside it.
@@ -299,18 +300,18 @@ void* allocateLargePageBlock(std::size_t bytes)
             }
         }
     }
-    void* block = mapLargePageBlock(rounded);
+    void* block = mapBlock(rounded);
     if (!block)
         throw std::bad_alloc();
     return block;
 }
 
-void freeLargePageBlock(void* block, std::size_t bytes) noexcept
+void freeMappedBlock(void* block, std::size_t bytes) noexcept
 {
-    if (bytes < kLargePage)
+    if (bytes < kMappedBlockMinimum)
         ::operator delete(block);
     else
-        munmap(block, largePageRounded(bytes));
+        munmap(block, pageRounded(bytes));
 }
 
 } // namespace platform

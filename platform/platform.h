@@ -46,40 +46,39 @@ std::optional<std::vector<std::uint8_t>> readWholeFile(const std::string& path, 
 void adviseLargePages(void* data, std::size_t size);
 
 // Storage for pixel buffers and the video memory: blocks of 2 MiB and more are mappings of their own
-// that start on a large-page boundary and ask for large pages (adviseLargePages), so that a whole
-// screen's image, built fresh in a window's first paint, costs two page faults there rather than a
-// thousand; a child process does not inherit them (written after a fork, they take no copy-on-write
-// fault). Smaller blocks come from operator new.
-void* allocateLargePageBlock(std::size_t bytes);
-void freeLargePageBlock(void* block, std::size_t bytes) noexcept;
-// Maps and touches a block for the next allocateLargePageBlock of this size on a helper thread, so
+// in plain pages, never large ones (mapBlock in common.cpp says why), which a child process does not
+// inherit (written after a fork, they take no copy-on-write fault). Smaller blocks come from
+// operator new.
+void* allocateMappedBlock(std::size_t bytes);
+void freeMappedBlock(void* block, std::size_t bytes) noexcept;
+// Maps and touches a block for the next allocateMappedBlock of this size on a helper thread, so
 // that its page faults are not the allocating thread's (a window's first paint builds its whole
 // image). That allocation waits for a block still being touched. Smaller sizes do nothing.
-void prepareLargePageBlock(std::size_t bytes);
+void prepareMappedBlock(std::size_t bytes);
 
 template <typename T>
-struct LargePageAllocator {
+struct MappedBlockAllocator {
     using value_type = T;
-    LargePageAllocator() noexcept = default;
+    MappedBlockAllocator() noexcept = default;
     template <typename U>
-    LargePageAllocator(const LargePageAllocator<U>&) noexcept
+    MappedBlockAllocator(const MappedBlockAllocator<U>&) noexcept
     {
     }
     T* allocate(std::size_t count)
     {
         if (count > SIZE_MAX / sizeof(T))
             throw std::bad_array_new_length();
-        return static_cast<T*>(allocateLargePageBlock(count * sizeof(T)));
+        return static_cast<T*>(allocateMappedBlock(count * sizeof(T)));
     }
-    void deallocate(T* block, std::size_t count) noexcept { freeLargePageBlock(block, count * sizeof(T)); }
+    void deallocate(T* block, std::size_t count) noexcept { freeMappedBlock(block, count * sizeof(T)); }
     template <typename U>
-    friend bool operator==(const LargePageAllocator&, const LargePageAllocator<U>&) noexcept
+    friend bool operator==(const MappedBlockAllocator&, const MappedBlockAllocator<U>&) noexcept
     {
         return true;
     }
 };
 
-using Pixels = std::vector<std::uint32_t, LargePageAllocator<std::uint32_t>>;
+using Pixels = std::vector<std::uint32_t, MappedBlockAllocator<std::uint32_t>>;
 
 // ---- Geometry and images ----
 

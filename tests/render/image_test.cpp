@@ -346,24 +346,29 @@ TEST_F(RenderTest, OnlyTheViewsWholeBuildTakesAPendingChangeAsShown)
     EXPECT_TRUE(windowChanged(0));
 }
 
-// A whole screen's image is built fresh in a window's first paint: its storage starts on a large-page
-// boundary, so that the system can give it large pages (whether it does is the system's setting).
-TEST_F(RenderTest, AWholeScreenImageStartsOnALargePageBoundary)
+// A whole screen's image is built fresh in a window's first paint, in a mapping of its own and in
+// plain pages: on a virtual machine that returns free large pages to its host, a large page is backed
+// anew at its first touch, which cost the start 20-40 ms for the video memory alone.
+TEST_F(RenderTest, AWholeScreenImageIsAMappingOfItsOwnInPlainPages)
 {
     makeWindow(0, 24, 1280, 800);
     const std::optional<platform::Image> image = t_WindowImage(0);
     ASSERT_TRUE(image);
     ASSERT_EQ(image->pixels.size(), 1280u * 800u);
-    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(image->pixels.data()) % (std::uintptr_t { 1 } << 21), 0u);
-    // Copied, shrunk below a large page and grown again: each block goes back the way it came (the
-    // sanitizer build checks the frees).
+    const std::string flags = screentest::mappingFlags(image->pixels.data());
+    ASSERT_NE(flags, "");
+    EXPECT_NE(flags.find(" nh "), std::string::npos) << flags;
+    EXPECT_NE(flags.find(" dc "), std::string::npos) << flags;
+    EXPECT_NE(screentest::mappingFlags(VideoMemory.data()).find(" nh "), std::string::npos);
+    // Copied, shrunk below a mapping's size and grown again: each block goes back the way it came
+    // (the sanitizer build checks the frees).
     platform::Image copy = *image;
     EXPECT_EQ(copy.pixels, image->pixels);
     copy.pixels.resize(10);
     copy.pixels.shrink_to_fit();
     copy.pixels.resize(1280u * 800u, 0xFF123456u);
     EXPECT_EQ(copy.pixels[10], 0xFF123456u);
-    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(copy.pixels.data()) % (std::uintptr_t { 1 } << 21), 0u);
+    EXPECT_NE(screentest::mappingFlags(copy.pixels.data()).find(" nh "), std::string::npos);
 }
 
 // A window's first paint builds its whole image: initializing the window has a helper map and touch
@@ -376,18 +381,17 @@ TEST_F(RenderTest, AWholeImageTakesStorageTouchedAheadByTheWindowsInitialization
         platform::Pixels warm(1024);
         screentest::faultsWritingEveryPage(warm.data(), warm.size() * sizeof(std::uint32_t));
     }
-    void* fresh = platform::allocateLargePageBlock(bytes);
+    void* fresh = platform::allocateMappedBlock(bytes);
     const long freshFaults = screentest::faultsWritingEveryPage(fresh, bytes);
-    platform::freeLargePageBlock(fresh, bytes);
+    platform::freeMappedBlock(fresh, bytes);
 
     makeWindow(0, 24, 1280, 800);
-    void* ahead = platform::allocateLargePageBlock(bytes); // waits for the helper if it is still at work
+    void* ahead = platform::allocateMappedBlock(bytes); // waits for the helper if it is still at work
     const long aheadFaults = screentest::faultsWritingEveryPage(ahead, bytes);
-    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(ahead) % (std::uintptr_t { 1 } << 21), 0u);
-    platform::freeLargePageBlock(ahead, bytes);
+    platform::freeMappedBlock(ahead, bytes);
 
     if (screentest::kShadowFaults)
         GTEST_SKIP() << "page faults are not this program's own under a sanitizer";
-    EXPECT_GE(freshFaults, 2) << "a fresh block faults at least once per large page";
+    EXPECT_GE(freshFaults, 500) << "a fresh block faults once per page";
     EXPECT_EQ(aheadFaults, 0);
 }

@@ -7,6 +7,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <fstream>
+#include <sstream>
+#include <string>
 
 namespace screentest {
 
@@ -30,6 +33,28 @@ inline long faultsWritingEveryPage(void* block, std::size_t size)
     rusage after {};
     getrusage(RUSAGE_THREAD, &after);
     return after.ru_minflt - before.ru_minflt;
+}
+
+// The kernel's flags of the mapping that holds `address` (the "VmFlags:" line of /proc/self/smaps:
+// "nh" never in large pages, "dc" not copied into a child), each followed by a space; "" when none
+// holds it.
+inline std::string mappingFlags(const void* address)
+{
+    const auto at = reinterpret_cast<std::uintptr_t>(address);
+    std::ifstream smaps("/proc/self/smaps");
+    bool inside = false;
+    for (std::string line; std::getline(smaps, line);) {
+        unsigned long long from = 0, to = 0;
+        char dash = 0;
+        std::istringstream fields(line);
+        if (line.rfind("VmFlags:", 0) == 0) {
+            if (inside)
+                return line.substr(8) + " ";
+        } else if (fields >> std::hex >> from >> dash >> to && dash == '-') {
+            inside = from <= at && at < to;
+        }
+    }
+    return {};
 }
 
 } // namespace screentest

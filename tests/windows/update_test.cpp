@@ -261,6 +261,35 @@ TEST_F(WindowsTest, AChangeThatAWholePaintShowedFirstIsNotShownAgain)
     EXPECT_EQ(m_ui->window(0).lastDisplayRect, (platform::ImageRect { 1, 2, 3, 4 }));
 }
 
+// The loop hands a new window's first change over before its view has painted anything; the first
+// paint then shows it whole. A change written just after that paint is shown as soon as its writer
+// settles, not a rate interval after the hand-over that showed nothing; the rate holds from then on.
+TEST_F(WindowsTest, TheFirstPaintDoesNotHoldBackTheNextChangeForTheRate)
+{
+    using namespace std::chrono_literals;
+    openSmallWindow(0, true);
+    setRate(0, 1); // one change a second
+    t_WindowFront(0);
+    waitForLoop();
+    ASSERT_TRUE(waitUntil([&] { return m_ui->window(0).displayRequests >= 1; })) << "the window's clearing";
+    const int before = m_ui->window(0).displayRequests;
+    platform::Image image;
+    platform::Rect drawingRect;
+    ASSERT_TRUE(t_ViewImage(0, image, platform::ImageRect { 0, 0, 64, 64 }, drawingRect, 64, 64));
+
+    noteWindowChange(0, 1, 2, 3, 4);
+    const auto written = Clock::now();
+    showSettledChanges(); // its writer goes to wait for input
+    ASSERT_TRUE(waitUntil([&] { return m_ui->window(0).displayRequests > before; }));
+    EXPECT_LT(Clock::now() - written, 500ms);
+    EXPECT_EQ(m_ui->window(0).lastDisplayRect, (platform::ImageRect { 1, 2, 3, 4 }));
+
+    noteWindowChange(0, 5, 6, 7, 8);
+    showSettledChanges();
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(m_ui->window(0).displayRequests, before + 1) << "the rate holds after the first paint";
+}
+
 // The ids of this process's threads now.
 std::set<std::string> threadIds()
 {

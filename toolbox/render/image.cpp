@@ -198,8 +198,15 @@ bool buildWindowImage(std::uint8_t n, platform::Image& image, const platform::Im
         for (std::int64_t row = top; row < bottom; ++row, src += rowBytes, out += w.Width)
             convertRow(w.BitDepth, src, out, left, right);
     }
-    if (forView && left == 0 && top == 0 && right == w.Width && bottom == w.Height)
+    if (forView && left == 0 && top == 0 && right == w.Width && bottom == w.Height) {
         forgetWindowChange(n);
+        // The window's first paint shows everything written so far, also what the loop handed over
+        // before there was anything on screen to show it in: the next change is not held back a
+        // rate interval for that hand-over (the title screen's last line, written just after the
+        // paint, waited 30 ms for it).
+        if (w.UpdateFinished == 0)
+            w.UpdateStarted = 0;
+    }
     const double finished = platform::absoluteTime();
     w.UpdateDuration = clockMicroseconds(finished) - clockMicroseconds(started);
     w.UpdateFinished = clockMilliseconds(finished);

@@ -156,9 +156,7 @@ std::future<VideoBytes>& prefilledMemory()
 
 void prepareVideoMemory()
 {
-    // Touching 16 MiB costs thousands of page faults: done while the toolkit starts, not after, and in
-    // large pages where the system gives them (a few faults instead of 4,096, which also held up the
-    // toolkit's own start beside it).
+    // Touching 16 MiB costs 4,096 page faults (some 7 ms): done while the toolkit starts, not after.
     prefilledMemory() = std::async(std::launch::async, [] {
         VideoBytes memory;
         memory.assign(kVideoMemorySize, 0xFF);
@@ -391,7 +389,7 @@ void t_InitWindow(std::uint8_t n, std::int64_t bitDepth, bool autoUpdate, std::i
     logInit(n, " = " + std::to_string(width) + " x " + std::to_string(height) + " pixel x " + std::to_string(bitDepth)
                    + " bit = " + kilobytes(graphicSize) + "K video-memory = $" + t_HexText(memoryStart) + ".");
     // The view's first paint builds the whole image of this size: its storage is touched meanwhile.
-    platform::prepareLargePageBlock(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * sizeof(std::uint32_t));
+    platform::prepareMappedBlock(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * sizeof(std::uint32_t));
 
     const ToolkitRef view = t_GetView(n);
     if (view == kAbsent) {

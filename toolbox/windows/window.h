@@ -127,8 +127,8 @@ constexpr int kGraphicWindowCount = 8;
 // Both live until the process ends (never destroyed), so a background thread that still reads them
 // while the process exits finds them intact.
 extern std::vector<t_Window>& WindowTable;
-// The video memory is a mapping of its own that no child process inherits (see allocateLargePageBlock).
-using VideoBytes = std::vector<std::uint8_t, platform::LargePageAllocator<std::uint8_t>>;
+// The video memory is a mapping of its own that no child process inherits (see allocateMappedBlock).
+using VideoBytes = std::vector<std::uint8_t, platform::MappedBlockAllocator<std::uint8_t>>;
 extern VideoBytes& VideoMemory;
 extern std::int64_t HighMemory;
 extern std::atomic<bool> MemoryInitStarted;
