@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <optional>
+#include <string>
 
 namespace {
 
@@ -78,4 +80,8 @@ TEST(DesktopIdentity, TheDesktopEntrysIdAndTheIconInItsSizes)
     const QImage drawn = icon.pixmap(QSize(48, 48)).toImage();
     ASSERT_EQ(drawn.size(), QSize(48, 48));
     EXPECT_GT(qAlpha(drawn.pixel(24, 24)), 0);
+    // Read as what they are: no image format plugin loaded to probe them (they cost the start 1 ms).
+    std::ifstream maps("/proc/self/maps");
+    for (std::string line; std::getline(maps, line);)
+        EXPECT_EQ(line.find("/imageformats/"), std::string::npos) << line;
 }
