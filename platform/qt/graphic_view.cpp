@@ -226,7 +226,7 @@ bool GraphicView::paintPartDirectly(const QRect& part)
     QWidget* top = window();
     QBackingStore* store = top->backingStore();
     QWindow* handle = top->windowHandle();
-    if (!storeTakesPixels || !store || !handle || !handle->isExposed() || !isVisible() || !m_imageValid
+    if (!storeTakesPixels || !store || !handle || !handle->isExposed() || !isVisible() || !updatesEnabled() || !m_imageValid
         || devicePixelRatioF() != 1.0 || store->size() != top->size())
         return false;
     auto image32 = [](QPaintDevice* device) -> QImage* {
