@@ -518,13 +518,16 @@ TEST_F(WindowsTest, TypingLooksForUnnotedWritesEveryFewKeys)
     waitForLoop();
     waitForQuiet(*m_ui, 0);
     std::atomic<bool> stop { false };
+    std::atomic<bool> ended { false };
     std::atomic<int> echoes { 0 };
     t_CallAsync([&] {
         for (std::uint8_t value = 1;; ++value) {
             t_WaitForEvents([] { return KeyEventPending.load(); });
             t_TakeKeyEvent();
-            if (stop)
+            if (stop) {
+                ended = true; // its last use of the key queue comes before the test ends
                 return;
+            }
             {
                 ScreenLock lock(screenMutex());
                 std::uint8_t* block = VideoMemory.data() + WindowTable[0].MemoryStart;
@@ -545,6 +548,7 @@ TEST_F(WindowsTest, TypingLooksForUnnotedWritesEveryFewKeys)
     }
     stop = true;
     KeyEventQueue.append(key);
+    ASSERT_TRUE(waitUntil([&] { return ended.load(); }));
     // The last look comes within a second of the last echo.
     std::this_thread::sleep_for(std::chrono::milliseconds(1100));
     waitForQuiet(*m_ui, 0);
