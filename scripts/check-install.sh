@@ -4,7 +4,8 @@
 # installed), the launcher, the desktop entry, the metainfo, the icons, the manual pages and the
 # licence documents, pass desktop-file-validate and appstreamcli validate --pedantic, and start:
 # -v, -h, and the offscreen program up to its first window with its fonts. The beep's
-# libraries stay out of the executable: its sound module beside it loads and decodes the bundle's beep.
+# libraries stay out of the executable: its sound module beside it loads and decodes the bundle's beep;
+# so does the print support, which its print module beside it loads.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
@@ -42,12 +43,29 @@ sys.exit(0 if ok else 1)
 PYTHON
 }
 
+# The executable loads no print support at start; the module links it and exports its entry, of the
+# version the program asks for (app/shell/print_module.h).
+check_print() {
+  local bundle=$1
+  if ldd "$bundle/kennenlernen" | grep -E "libQt6PrintSupport"; then
+    fail "$bundle/kennenlernen loads the print support at start"
+  fi
+  ldd "$bundle/kennenlernen-print.so" | grep -q "libQt6PrintSupport" ||
+    fail "the print module in $bundle does not link the print support"
+  python3 - "$bundle" <<'PYTHON' || fail "the print module in $bundle does not load"
+import ctypes, sys
+module = ctypes.CDLL(sys.argv[1] + "/kennenlernen-print.so", mode=ctypes.RTLD_LOCAL)
+module.kl_print_module.restype = ctypes.POINTER(ctypes.c_int)
+sys.exit(0 if module.kl_print_module().contents.value == 1 else 1)
+PYTHON
+}
+
 check_tree() {
   local root=$1
   local bundle=lib/kennenlernen/Kennenlernen.app
   for file in $bundle/kennenlernen "$bundle/Contents/Resources/MenloBold 16x32.font" \
       "$bundle/Contents/Resources/MenloRegular 16x32.font" $bundle/Contents/installed \
-      $bundle/kennenlernen-sound.so $bundle/Contents/Resources/sysbeep.aif \
+      $bundle/kennenlernen-sound.so $bundle/kennenlernen-print.so $bundle/Contents/Resources/sysbeep.aif \
       share/applications/$id.desktop share/metainfo/$id.metainfo.xml \
       share/icons/hicolor/scalable/apps/$id.svg share/man/man1/kennenlernen.1.gz \
       share/man/de/man1/kennenlernen.1.gz share/doc/kennenlernen/copyright share/doc/kennenlernen/changelog.gz; do
@@ -73,6 +91,7 @@ check_tree() {
   done
 
   check_sound "$root/$bundle"
+  check_print "$root/$bundle"
 
   local version
   version=$("$root/bin/kennenlernen" -v)

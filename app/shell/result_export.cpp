@@ -8,6 +8,8 @@
 #include "app/program/stored_participants.h"
 #include "app/shell/event_dialogs.h"
 #include "app/shell/match_cards.h"
+#include "app/shell/print_module.h"
+#include "platform/platform.h"
 #include "toolbox/runtime/files.h"
 #include "toolbox/runtime/strings.h"
 
@@ -26,9 +28,8 @@
 #include <QPageRanges>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <QPrintDialog>
-#include <QPrinter>
 
+#include <dlfcn.h>
 #include <limits>
 #include <sys/stat.h>
 
@@ -144,27 +145,122 @@ bool writeExport(QWidget* parent, const QString& title, const QString& path, con
     return exportWritten(parent, title, path, writePrivateFile(path.toStdString(), bytes));
 }
 
-// A printer set up for the cards: A4, the whole sheet painted.
-void prepareCardPrinter(QPrinter& printer)
+// The print module, loaded at the first print; null after logging why not.
+const KlPrintModule* printModule()
 {
-    printer.setPageSize(QPageSize(QPageSize::A4));
-    printer.setFullPage(true);
-    printer.setDocName(QStringLiteral("Das Kennenlernen – Empfehlungskarten"));
+    static const KlPrintModule* const module = [] () -> const KlPrintModule* {
+        const std::string bundle = platform::bundlePath();
+        std::string error = "the bundle folder is unknown";
+        if (!bundle.empty() && bundle.front() == '/') {
+            const std::string path = bundle + "/" KL_PRINT_MODULE;
+            // Never closed: Qt keeps the print support's plugins and types once used.
+            if (void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL)) {
+                using Entry = const KlPrintModule* (*)();
+                const auto entry = reinterpret_cast<Entry>(dlsym(library, KlPrintModuleEntry));
+                const KlPrintModule* found = entry ? entry() : nullptr;
+                if (found && found->version == KlPrintModuleVersion)
+                    return found;
+                error = entry ? path + ": a print module of another version" : dlerror();
+            } else {
+                const char* why = dlerror();
+                error = why ? why : "unknown error";
+            }
+        }
+        qWarning("print: No print module (%s).", error.c_str());
+        return nullptr;
+    }();
+    return module;
 }
 
-// The print dialog for a set of `pages` pages; false when cancelled.
-bool askPrinter(QWidget* parent, QPrinter& printer, const QString& title, int pages)
+// A printer set up for the cards, through the module: A4, the whole sheet painted.
+class CardPrinter {
+public:
+    CardPrinter(const KlPrintModule& module, const QString& docName)
+        : m_module(module), m_printer(module.createPrinter(docName))
+    {
+    }
+    ~CardPrinter() { m_module.destroyPrinter(m_printer); }
+    CardPrinter(const CardPrinter&) = delete;
+    CardPrinter& operator=(const CardPrinter&) = delete;
+
+    QPagedPaintDevice& device() const { return *m_printer; }
+
+    // The print dialog for a set of `pages` pages; false when cancelled.
+    bool ask(QWidget* parent, const QString& title, int pages) const
+    {
+        // Printing into a file starts where the event's exports go.
+        return m_module.ask(m_printer, parent, title, pages,
+                            QDir(exportStartFolder()).filePath(QStringLiteral("Kennenlernen-Karten.pdf")));
+    }
+
+    KlPrinterSettings settings() const { return m_module.settings(m_printer); }
+
+private:
+    const KlPrintModule& m_module;
+    QPagedPaintDevice* m_printer;
+};
+
+// The module, or null after telling the operator that nothing can be printed.
+const KlPrintModule* printModuleFor(QWidget* parent, const QString& title)
 {
-    QPrintDialog dialog(&printer, parent);
-    dialog.setObjectName(QStringLiteral("printDialog"));
-    dialog.setWindowTitle(title);
-    dialog.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintPageRange
-                      | QAbstractPrintDialog::PrintCollateCopies | QAbstractPrintDialog::PrintShowPageSize);
-    dialog.setMinMax(1, std::max(1, pages));
-    // Printing into a file starts where the event's exports go; the printer chosen stays Qt's.
-    if (auto* fileName = dialog.findChild<QLineEdit*>(QStringLiteral("filename")))
-        fileName->setText(QDir(exportStartFolder()).filePath(QStringLiteral("Kennenlernen-Karten.pdf")));
-    return dialog.exec() == QDialog::Accepted;
+    const KlPrintModule* module = printModule();
+    if (!module)
+        QMessageBox::warning(parent, title,
+                             QStringLiteral("Drucken ist nicht möglich: die Druckunterstützung des Programms fehlt."));
+    return module;
+}
+
+// Paints the set on a printer that the print dialog has set up: its page range, and its copies where
+// the printer does not make them itself. False (after telling why) when nothing was printed.
+bool printCardSet(QWidget* parent, const CardPrinter& printer, const CardSet& set, const QString& title)
+{
+    const KlPrinterSettings chosen = printer.settings();
+    PageChoice choice;
+    if (chosen.PageRange) {
+        const QPageRanges ranges = chosen.Ranges;
+        if (!ranges.isEmpty())
+            choice.Wanted = [ranges](int page) { return ranges.contains(page); };
+        else if (chosen.FromPage > 0) {
+            const int from = chosen.FromPage;
+            const int to = chosen.ToPage > 0 ? chosen.ToPage : std::numeric_limits<int>::max();
+            choice.Wanted = [from, to](int page) { return page >= from && page <= to; };
+        }
+    }
+    // A printer that makes the copies itself was told their number by the dialog.
+    if (!chosen.MakesCopies) {
+        choice.Copies = chosen.Copies;
+        choice.Collate = chosen.Collate;
+    }
+    const int pages = matchCardPageCount(printer.device(), set);
+    if (choice.Wanted) {
+        bool any = false;
+        for (int page = 1; page <= pages && !any; ++page)
+            any = choice.Wanted(page);
+        if (!any) {
+            QMessageBox::information(parent, title,
+                                     QStringLiteral("Im gewählten Bereich liegt keine Seite: der Druck hat %1 %2.")
+                                         .arg(pages)
+                                         .arg(pages == 1 ? QStringLiteral("Seite") : QStringLiteral("Seiten")));
+            return false;
+        }
+    }
+    bool printed = false;
+    {
+        const WaitCursor wait;
+        printed = paintMatchCards(printer.device(), set, choice);
+    }
+    if (!printed) {
+        QMessageBox::warning(parent, title,
+                             QStringLiteral("Der Drucker „%1“ hat den Druck nicht angenommen.")
+                                 .arg(chosen.OutputFileName.isEmpty() ? chosen.PrinterName : chosen.OutputFileName));
+        return false;
+    }
+    // Printed into a file: it holds personal data like every export.
+    if (!chosen.OutputFileName.isEmpty()) {
+        ::chmod(chosen.OutputFileName.toLocal8Bit().constData(), 0600);
+        noteEventExport(chosen.OutputFileName);
+    }
+    return true;
 }
 
 } // namespace
@@ -308,57 +404,6 @@ void exportEvaluationWithDialog(QWidget* parent)
         writeExport(parent, title, overviewPath, matchCardsPdf({ &evening, event, {}, true }).toStdString());
 }
 
-bool printCardSet(QWidget* parent, QPrinter& printer, const CardSet& set, const QString& title)
-{
-    PageChoice choice;
-    if (printer.printRange() == QPrinter::PageRange) {
-        const QPageRanges ranges = printer.pageRanges();
-        if (!ranges.isEmpty())
-            choice.Wanted = [ranges](int page) { return ranges.contains(page); };
-        else if (printer.fromPage() > 0) {
-            const int from = printer.fromPage();
-            const int to = printer.toPage() > 0 ? printer.toPage() : std::numeric_limits<int>::max();
-            choice.Wanted = [from, to](int page) { return page >= from && page <= to; };
-        }
-    }
-    // A printer that makes the copies itself was told their number by the dialog.
-    if (!printer.supportsMultipleCopies()) {
-        choice.Copies = printer.copyCount();
-        choice.Collate = printer.collateCopies();
-    }
-    const int pages = matchCardPageCount(printer, set);
-    if (choice.Wanted) {
-        bool any = false;
-        for (int page = 1; page <= pages && !any; ++page)
-            any = choice.Wanted(page);
-        if (!any) {
-            QMessageBox::information(parent, title,
-                                     QStringLiteral("Im gewählten Bereich liegt keine Seite: der Druck hat %1 %2.")
-                                         .arg(pages)
-                                         .arg(pages == 1 ? QStringLiteral("Seite") : QStringLiteral("Seiten")));
-            return false;
-        }
-    }
-    bool printed = false;
-    {
-        const WaitCursor wait;
-        printed = paintMatchCards(printer, set, choice);
-    }
-    if (!printed) {
-        QMessageBox::warning(parent, title,
-                             QStringLiteral("Der Drucker „%1“ hat den Druck nicht angenommen.")
-                                 .arg(printer.outputFileName().isEmpty() ? printer.printerName()
-                                                                         : printer.outputFileName()));
-        return false;
-    }
-    // Printed into a file: it holds personal data like every export.
-    if (!printer.outputFileName().isEmpty()) {
-        ::chmod(printer.outputFileName().toLocal8Bit().constData(), 0600);
-        noteEventExport(printer.outputFileName());
-    }
-    return true;
-}
-
 void printMatchCardsWithDialog(QWidget* parent)
 {
     const QString title = QStringLiteral("Empfehlungskarten drucken");
@@ -367,12 +412,14 @@ void printMatchCardsWithDialog(QWidget* parent)
     CardOptionsDialog options(parent, title, QStringLiteral("Übersicht für die Veranstalter mitdrucken"));
     if (!options.ask())
         return;
-    QPrinter printer(QPrinter::HighResolution);
-    prepareCardPrinter(printer);
+    const KlPrintModule* module = printModuleFor(parent, title);
+    if (!module)
+        return;
+    const CardPrinter printer(*module, QStringLiteral("Das Kennenlernen – Empfehlungskarten"));
     {
         const MatchEvening evening(*storedParticipants());
-        if (!askPrinter(parent, printer, title,
-                        matchCardPageCount(printer, CardSet::all(evening, options.event(), options.overview()))))
+        if (!printer.ask(parent, title,
+                         matchCardPageCount(printer.device(), CardSet::all(evening, options.event(), options.overview()))))
             return;
     }
     const auto participants = participantsToExport(parent, title);
@@ -387,10 +434,11 @@ void printParticipantCardWithDialog(QWidget* parent, const std::string& name)
     const QString title = QStringLiteral("Karte drucken");
     if (!participantsToExport(parent, title))
         return;
-    QPrinter printer(QPrinter::HighResolution);
-    prepareCardPrinter(printer);
-    printer.setDocName(QStringLiteral("Das Kennenlernen – Karte für ") + QString::fromStdString(name));
-    if (!askPrinter(parent, printer, title, 1))
+    const KlPrintModule* module = printModuleFor(parent, title);
+    if (!module)
+        return;
+    const CardPrinter printer(*module, QStringLiteral("Das Kennenlernen – Karte für ") + QString::fromStdString(name));
+    if (!printer.ask(parent, title, 1))
         return;
     const auto participants = participantsToExport(parent, title);
     if (!participants)

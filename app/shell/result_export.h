@@ -11,7 +11,6 @@
 #include <string_view>
 #include <vector>
 
-class QPrinter;
 class QWidget;
 
 enum class ExportFormat { Text, Csv, Pdf };
@@ -47,7 +46,3 @@ void printMatchCardsWithDialog(QWidget* parent);
 // "Karte drucken…": the card of the participant of this name alone, again, under the event
 // remembered for the data file, through the print dialog. UI thread.
 void printParticipantCardWithDialog(QWidget* parent, const std::string& name);
-
-// Paints the set on a printer that a print dialog has set up: its page range, and its copies where
-// the printer does not make them itself. False (after telling why) when nothing was printed. UI thread.
-bool printCardSet(QWidget* parent, QPrinter& printer, const CardSet& set, const QString& title);

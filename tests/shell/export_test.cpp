@@ -32,8 +32,6 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMessageBox>
-#include <QPrintDialog>
-#include <QPrinter>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTimer>
@@ -310,8 +308,14 @@ protected:
         DataFilePath = dataFolder.file("Kennenlernen-Daten.txt");
         if (ParticipantTable < 0)
             SetUpQuestionnaire();
+        // The print module beside the built program.
+        platform::setBundlePathForTesting(KL_BUNDLE_DIR);
     }
-    ~MenuExportTest() override { platform::setBackend(nullptr); }
+    ~MenuExportTest() override
+    {
+        platform::setBundlePathForTesting({});
+        platform::setBackend(nullptr);
+    }
 
     programtest::TempFolder dataFolder;
 
@@ -525,8 +529,15 @@ TEST_F(MenuExportTest, WithTooFewParticipantsTheMenuSaysWhyAndAsksForNoFile)
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path), {}), 0);
 }
 
+// The print dialog, known by its class: this test does not link the print support, which the program
+// loads at its first print.
+QDialog* asPrintDialog(QWidget* widget)
+{
+    return widget && widget->inherits("QPrintDialog") ? qobject_cast<QDialog*>(widget) : nullptr;
+}
+
 // Sets the print dialog to print into `path` (the printer "Print to File (PDF)"), as a user would.
-void printToFile(QPrintDialog& dialog, const std::string& path)
+void printToFile(QDialog& dialog, const std::string& path)
 {
     auto* printers = dialog.findChild<QComboBox*>(QStringLiteral("printers"));
     auto* fileName = dialog.findChild<QLineEdit*>(QStringLiteral("filename"));
@@ -569,7 +580,7 @@ TEST_F(MenuExportTest, PrintingKeepsThePageRangeTheCopiesAndTheOverviewsBox)
                 ADD_FAILURE() << box->text().toStdString();
                 return box->reject();
             }
-            auto* print = qobject_cast<QPrintDialog*>(&dialog);
+            QDialog* print = asPrintDialog(&dialog);
             ASSERT_NE(print, nullptr) << dialog.objectName().toStdString();
             printToFile(*print, path);
             if (c.from > 0) {
@@ -608,25 +619,54 @@ TEST_F(MenuExportTest, OneCardIsPrintedAloneUnderTheRememberedEvent)
     QTimer poll;
     bool answered = false;
     QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget()); dialog && !answered) {
+        if (QDialog* dialog = asPrintDialog(QApplication::activeModalWidget()); dialog && !answered) {
             answered = true;
             // Printing into a file starts beside the event's data file.
             if (auto* fileName = dialog->findChild<QLineEdit*>(QStringLiteral("filename"))) {
                 EXPECT_EQ(fileName->text().toStdString(), dataFolder.file("Kennenlernen-Karten.pdf"));
             }
             printToFile(*dialog, path);
-            static_cast<QDialog&>(*dialog).accept();
+            dialog->accept();
         }
     });
     poll.start(20);
+    // The print support comes with the first print, not with the program.
+    EXPECT_FALSE(mappedIntoThisProcess("/libQt6PrintSupport.so"));
     // The name as the store compares names.
     printParticipantCardWithDialog(nullptr, "carl dorn");
     ASSERT_TRUE(answered);
+    EXPECT_TRUE(mappedIntoThisProcess("/libQt6PrintSupport.so"));
     ASSERT_EQ(pdfPages(path), 1);
     const std::string text = pdfText(path, 1);
     EXPECT_EQ(text.rfind(kEventLine + " Ihre Empfehlungen für Carl Dorn", 0), 0u) << text;
     EXPECT_EQ(text.find("Ihre Empfehlungen"), text.rfind("Ihre Empfehlungen")) << text;
     EXPECT_EQ(modeOf(path), 0600u);
+}
+
+// A bundle without its print module: printing says why and prints nothing; the export's PDF does
+// not need the module.
+TEST_F(MenuExportTest, WithoutThePrintModulePrintingSaysSoAndTheExportStillWorks)
+{
+    store(fiveParticipants());
+    const programtest::TempFolder bundle;
+    platform::setBundlePathForTesting(bundle.path.string());
+    QString said;
+    whenModalOpen<QMessageBox>([&](QMessageBox& box) {
+        said = box.text();
+        box.accept();
+    });
+    static QStringList logged;
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext&, const QString& message) { logged << message; });
+    printParticipantCardWithDialog(nullptr, "carl dorn");
+    qInstallMessageHandler(previous);
+    EXPECT_EQ(said, QStringLiteral("Drucken ist nicht möglich: die Druckunterstützung des Programms fehlt."));
+    ASSERT_FALSE(logged.isEmpty());
+    EXPECT_TRUE(logged[0].startsWith(QStringLiteral("print: No print module ("))) << logged[0].toStdString();
+    EXPECT_FALSE(mappedIntoThisProcess("/libQt6PrintSupport.so"));
+
+    const std::string pdf = exportBytes(fiveParticipants(), ExportFormat::Pdf, kEvent);
+    EXPECT_EQ(pdf.rfind("%PDF", 0), 0u);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "app/program/evaluation.h"
 #include "app/program/state.h"
 #include "app/shell/participants_dialog.h"
+#include "platform/platform.h"
 #include "tests/support/command_output.h"
 #include "tests/support/qt_support.h"
 #include "tests/program/program_run.h"
@@ -233,6 +234,8 @@ namespace {
 // PDF file as a user would choose it.
 TEST_F(ParticipantsDialogTest, KarteDruckenPrintsTheSelectedParticipantsCardAlone)
 {
+    // The print module beside the built program.
+    platform::setBundlePathForTesting(KL_BUNDLE_DIR);
     const std::string pdf = folder.file("karte.pdf");
     bool printed = false;
     whenModalOpen<ParticipantsDialog>([&](ParticipantsDialog& shown) {
@@ -253,6 +256,7 @@ TEST_F(ParticipantsDialogTest, KarteDruckenPrintsTheSelectedParticipantsCardAlon
         shown.reject();
     });
     manageParticipantsWithDialog(nullptr);
+    platform::setBundlePathForTesting({});
     ASSERT_TRUE(printed);
     const std::string text = programtest::pdfText(pdf);
     EXPECT_NE(text.find("Ihre Empfehlungen für Carl Dorn"), std::string::npos) << text;
