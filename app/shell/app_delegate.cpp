@@ -204,21 +204,29 @@ void AppDelegate::loadInterface()
     PasteboardScrollView = pasteboardUi.PasteboardScrollView;
     PasteboardTextView = pasteboardUi.PasteboardTextView;
 
-    auto textWindow = [&](const QString& title, QPointer<QMainWindow>& window, QPointer<QWidget>& scroll,
-                          QPointer<QPlainTextEdit>& text, QPointer<QLineEdit>& rulerField) {
-        auto* created = adopt(new QMainWindow);
-        Ui::TextWindow ui;
-        ui.setupUi(created);
-        created->setWindowTitle(title);
-        shareMenus(created);
-        window = created;
-        scroll = ui.ScrollView;
-        text = ui.TextView;
-        rulerField = ui.Ruler;
+    // The printer's and the console's windows are built when first asked for: few starts show them.
+    auto textWindow = [this, adopt, shareMenus](int number, const QString& title, QPoint place,
+                                               QPointer<QMainWindow>& window, QPointer<QWidget>& scroll,
+                                               QPointer<QPlainTextEdit>& text, QPointer<QLineEdit>& rulerField) {
+        m_backend.registerWindowBuilder(number, [=, this, &window, &scroll, &text, &rulerField] {
+            auto* created = adopt(new QMainWindow);
+            Ui::TextWindow ui;
+            ui.setupUi(created);
+            created->setWindowTitle(title);
+            shareMenus(created);
+            window = created;
+            scroll = ui.ScrollView;
+            text = ui.TextView;
+            rulerField = ui.Ruler;
+            m_backend.registerWindow(number, created);
+            m_backend.registerTextView(number, ui.TextView, ui.ScrollView);
+            // Staggered with the others, below the pasteboard.
+            created->move(place);
+        });
     };
-    textWindow(QStringLiteral("Virtueller Drucker"), VirtualPrinterWindow, VirtualPrinterScrollView,
+    textWindow(9, QStringLiteral("Virtueller Drucker"), { 80, 80 }, VirtualPrinterWindow, VirtualPrinterScrollView,
                VirtualPrinterTextView, VirtualPrinterRuler);
-    textWindow(QStringLiteral("Systemkonsole"), SystemConsoleWindow, SystemConsoleScrollView,
+    textWindow(10, QStringLiteral("Systemkonsole"), { 120, 120 }, SystemConsoleWindow, SystemConsoleScrollView,
                SystemConsoleTextView, SystemConsoleRuler);
 
     auto* preferences = adopt(new QMainWindow);
@@ -232,10 +240,6 @@ void AppDelegate::loadInterface()
 
     m_backend.registerWindow(8, PasteboardWindow);
     m_backend.registerTextView(8, PasteboardTextView, PasteboardScrollView);
-    m_backend.registerWindow(9, VirtualPrinterWindow);
-    m_backend.registerTextView(9, VirtualPrinterTextView, VirtualPrinterScrollView);
-    m_backend.registerWindow(10, SystemConsoleWindow);
-    m_backend.registerTextView(10, SystemConsoleTextView, SystemConsoleScrollView);
     m_backend.registerWindow(11, PreferencesWindow);
     m_backend.registerWindow(12, MainWindow);
     m_backend.registerMenus(m_menus);
@@ -249,8 +253,6 @@ void AppDelegate::loadInterface()
     // Staggered from the top left, so that windows shown together do not hide each other.
     const std::pair<QMainWindow*, QPoint> places[] = {
         { pasteboard, { 40, 40 } },
-        { VirtualPrinterWindow, { 80, 80 } },
-        { SystemConsoleWindow, { 120, 120 } },
         { PreferencesWindow, { 160, 160 } },
         { MainWindow, { 200, 200 } },
     };

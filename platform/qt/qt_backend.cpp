@@ -16,6 +16,7 @@
 #include <QThread>
 
 #include <cmath>
+#include <utility>
 
 namespace platform::qt {
 
@@ -56,7 +57,22 @@ QtBackend::Slot* QtBackend::slot(int window)
 {
     if (window < 0 || window >= static_cast<int>(m_slots.size()))
         return nullptr;
+    buildWindow(window);
     return &m_slots[static_cast<std::size_t>(window)];
+}
+
+void QtBackend::registerWindowBuilder(int window, std::function<void()> build)
+{
+    if (window >= 0 && window < static_cast<int>(m_slots.size()))
+        m_slots[static_cast<std::size_t>(window)].builder = std::move(build);
+}
+
+void QtBackend::buildWindow(int window) const
+{
+    // Taken out first: the builder registers the window through this backend.
+    std::function<void()> build = std::exchange(m_slots[static_cast<std::size_t>(window)].builder, nullptr);
+    if (build)
+        build();
 }
 
 void QtBackend::registerWindow(int window, QMainWindow* mainWindow)
@@ -134,6 +150,7 @@ QMainWindow* QtBackend::window(int window) const
 {
     if (window < 0 || window >= static_cast<int>(m_slots.size()))
         return nullptr;
+    buildWindow(window);
     return m_slots[static_cast<std::size_t>(window)].window.data();
 }
 
@@ -602,17 +619,23 @@ int QtBackend::mainWindowNumber()
 
 bool QtBackend::textViewExists(int n)
 {
-    return ui([&] { return m_textViews.exists(n); });
+    return ui([&] { return window(n) && m_textViews.exists(n); });
 }
 
 std::string QtBackend::textViewText(int n)
 {
-    return ui([&] { return m_textViews.text(n); });
+    return ui([&] {
+        window(n);
+        return m_textViews.text(n);
+    });
 }
 
 void QtBackend::setTextViewText(int n, const std::string& text)
 {
-    ui([&] { m_textViews.setText(n, text); });
+    ui([&] {
+        window(n);
+        m_textViews.setText(n, text);
+    });
 }
 
 void QtBackend::preparePasteboardTextView()
@@ -622,7 +645,10 @@ void QtBackend::preparePasteboardTextView()
 
 void QtBackend::markTextViewForDisplay(int n)
 {
-    ui([&] { m_textViews.markForDisplay(n); });
+    ui([&] {
+        window(n);
+        m_textViews.markForDisplay(n);
+    });
 }
 
 Rect QtBackend::scrollViewFrame(int n)

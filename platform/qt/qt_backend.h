@@ -44,6 +44,9 @@ public:
     void registerView(int view, GraphicView* graphicView);
     void registerTextView(int window, QPlainTextEdit* textView, QWidget* scrollView);
     void registerMenus(std::vector<QMenu*> menus);
+    // Window n built at its first use: `build` registers it (and its views) when the toolbox or the
+    // shell first asks for the window, on the UI thread. A window few starts show costs no start.
+    void registerWindowBuilder(int window, std::function<void()> build);
     // Lets go of every window, view and menu; call before destroying them.
     void forgetInterface();
     // Asked when the user closes window n; false keeps it open (the handler hides it instead).
@@ -143,7 +146,11 @@ private:
         QPointer<QObject> watchedView;
         QPointer<QWidget> content;
         std::optional<Rect> viewFrame; // y-up in the content area, re-applied when the content resizes
+        mutable std::function<void()> builder; // a window not built yet
     };
+
+    // Builds window n if it is still waiting for its first use.
+    void buildWindow(int window) const;
 
     Slot* slot(int window);
     // Runs `work` on the UI thread, waiting, and hands its result back.

@@ -71,6 +71,17 @@ protected:
 
 TEST_F(ShellTest, EveryOutletIsConnected)
 {
+    // The printer's and the console's windows are built when first asked for, menus and all.
+    EXPECT_EQ(delegate.VirtualPrinterWindow, nullptr);
+    EXPECT_EQ(delegate.SystemConsoleTextView, nullptr);
+    ASSERT_NE(backend.window(10), nullptr);
+    EXPECT_EQ(delegate.VirtualPrinterWindow, nullptr);
+    EXPECT_EQ(backend.window(10), delegate.SystemConsoleWindow);
+    EXPECT_EQ(backend.window(10)->menuBar()->actions().size(), backend.window(0)->menuBar()->actions().size());
+    EXPECT_EQ(backend.window(10)->pos(), QPoint(120, 120));
+    for (int n = 0; n <= 12; ++n)
+        EXPECT_TRUE(backend.windowExists(n)) << n;
+
     const QObject* outlets[] = { delegate.t_View00, delegate.t_View01, delegate.t_View02, delegate.t_View03,
                                  delegate.t_View04, delegate.t_View05, delegate.t_View06, delegate.t_View07,
                                  delegate.VirtualPrinterWindow, delegate.VirtualPrinterScrollView,
@@ -81,8 +92,6 @@ TEST_F(ShellTest, EveryOutletIsConnected)
                                  delegate.PasteboardTextView, delegate.MainWindow, delegate.PreferencesWindow };
     for (const QObject* outlet : outlets)
         EXPECT_NE(outlet, nullptr);
-    for (int n = 0; n <= 12; ++n)
-        EXPECT_TRUE(backend.windowExists(n)) << n;
     const platform::qt::GraphicView* views[] = { delegate.t_View00, delegate.t_View01, delegate.t_View02,
                                                  delegate.t_View03, delegate.t_View04, delegate.t_View05,
                                                  delegate.t_View06, delegate.t_View07 };
@@ -327,6 +336,7 @@ TEST_F(ShellTest, MenuItemDescribesMenuShortcutAndTag)
 TEST_F(ShellTest, ChoosingAMenuItemRunsTheToolboxMenuHandler)
 {
     startMemory();
+    backend.window(10); // the console's window, built at its first use
     delegate.SystemConsoleTextView->setPlainText(QStringLiteral("alt"));
     const auto queued = MenuEventQueue.size();
     action(QStringLiteral("Systemkonsole leeren"))->trigger();
@@ -353,8 +363,12 @@ TEST_F(ShellTest, CopyMenusCopyFromTheWindowInFront)
     EXPECT_EQ(picture.size(), QSize(1280, 800)); // the image alone, without border and menu strip
     EXPECT_EQ(picture.pixel(0, 0), 0xFF000000u);
 
-    delegate.VirtualPrinterTextView->setPlainText(QStringLiteral("Seite 1\nSeite ä"));
+    // The printer's window is built when the program thread first writes to it.
+    ASSERT_EQ(delegate.VirtualPrinterWindow, nullptr);
+    runOnWorker([this] { backend.setTextViewText(9, "Seite 1\nSeite ä"); });
+    ASSERT_NE(delegate.VirtualPrinterTextView, nullptr);
     runOnWorker([] { t_WindowFront(9); });
+    EXPECT_TRUE(delegate.VirtualPrinterWindow->isVisible());
     ASSERT_EQ(backend.mainWindowNumber(), 9);
     action(QStringLiteral("Text kopieren"))->trigger();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("Seite 1\nSeite ä"));
