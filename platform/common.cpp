@@ -4,6 +4,7 @@
 #include <pthread.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cerrno>
@@ -178,15 +179,95 @@ constexpr std::size_t kLargePage = std::size_t { 1 } << 21;
 
 } // namespace
 
-void adviseLargePages(void* data, std::size_t size)
+std::size_t PagesAhead::aheadOf(std::size_t written)
 {
+    // Far enough that the writer does not catch up, near enough that little is taken beyond the
+    // text's end: the reserved size is a bound that the text may fall well short of (72 MB reserved
+    // for the 22 MB of 1,000 participants).
+    constexpr std::size_t kLeast = std::size_t { 1 } << 20;
+    constexpr std::size_t kMost = std::size_t { 8 } << 20;
+    return std::clamp(written / 8, kLeast, kMost);
+}
+
+namespace {
+
+// What one helper faults in at a time.
+constexpr std::size_t kPagesAheadChunk = std::size_t { 512 } << 10;
+
+} // namespace
+
+PagesAhead::PagesAhead(void* data, std::size_t size)
+{
+    static const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    m_page = page;
     const auto start = reinterpret_cast<std::uintptr_t>(data);
     if (size < kLargePage || start > UINTPTR_MAX - size)
         return;
-    const std::uintptr_t begin = (start + kLargePage - 1) & ~(kLargePage - 1);
-    const std::uintptr_t end = (start + size) & ~(kLargePage - 1);
-    if (end > begin)
-        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+    m_begin = (start + page - 1) & ~(page - 1);
+    m_end = (start + size) & ~(page - 1);
+    if (m_end <= m_begin)
+        return;
+    madvise(reinterpret_cast<void*>(m_begin), m_end - m_begin, MADV_NOHUGEPAGE);
+    m_next = m_begin;
+    m_limit = m_published = std::min(m_end, (m_begin + aheadOf(0)) & ~(page - 1));
+    // Faults on separate processors add up; the writer keeps one.
+    const unsigned processors = std::thread::hardware_concurrency();
+    const unsigned helpers = std::min(4u, processors > 1 ? processors - 1 : 0u);
+    try {
+        for (unsigned i = 0; i < helpers; ++i)
+            m_helpers.emplace_back([this] { prepare(); });
+    } catch (const std::system_error&) {
+        // Fewer helpers; the writer faults in the rest.
+    }
+}
+
+PagesAhead::~PagesAhead()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_stop = true;
+    }
+    m_more.notify_all();
+    for (std::thread& helper : m_helpers)
+        helper.join();
+}
+
+void PagesAhead::wrote(std::size_t end)
+{
+    if (m_helpers.empty() || end >= m_end - m_begin)
+        return;
+    // Whole pages: a helper's next stretch must start on a page.
+    const std::uintptr_t limit = (m_begin + end + std::min(aheadOf(end), m_end - m_begin - end)) & ~(m_page - 1);
+    // Handed over a chunk at a time, not at every piece the writer appends.
+    if (limit <= m_published || (limit < m_published + kPagesAheadChunk && limit != m_end))
+        return;
+    m_published = limit;
+    {
+        std::lock_guard lock(m_mutex);
+        m_limit = limit;
+    }
+    m_more.notify_all();
+}
+
+void PagesAhead::prepare()
+{
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        m_more.wait(lock, [this] { return m_stop || m_next >= m_end || m_next < m_limit; });
+        if (m_stop || m_next >= m_end)
+            return;
+        const std::uintptr_t from = m_next;
+        const std::uintptr_t to = std::min(m_limit, from + kPagesAheadChunk);
+        m_next = to;
+        lock.unlock();
+        // The kernel faults them in as a write would; the bytes are not touched. Before Linux 5.14
+        // it refuses, and the writer takes its faults as before.
+        const bool refused = madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE) != 0
+            && errno == EINVAL;
+        lock.lock();
+        if (refused)
+            m_stop = true;
+    }
 }
 
 namespace {

@@ -4,12 +4,15 @@
 // its own that only tests, benchmarks and fuzzers link).
 #pragma once
 
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <new>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace platform {
@@ -40,10 +43,39 @@ int readToEnd(int fd, std::vector<std::uint8_t>& bytes);
 // Reads a whole file. On failure returns nullopt and fills `error` with a description.
 std::optional<std::vector<std::uint8_t>> readWholeFile(const std::string& path, std::string& error);
 
-// Asks the system to back the whole large pages (2 MiB) within [data, data + size) with large pages
-// where it offers them: a buffer of many megabytes written once then costs a few page faults instead
-// of one per 4 KiB. Only a hint; nothing changes for the program.
-void adviseLargePages(void* data, std::size_t size);
+// Storage of many megabytes written once from its start (the evaluation's text), kept in plain pages
+// (mapBlock in common.cpp says why: a fresh large page after a pause costs the host's backing) and
+// faulted in by helper threads a little ahead of the writer, so that the writer finds its pages
+// ready instead of taking every fault itself. The helpers keep within a bound ahead of what was
+// written: storage reserved beyond the text's end is not taken. Only a hint; the contents are the
+// writer's alone.
+class PagesAhead {
+public:
+    PagesAhead(void* data, std::size_t size);
+    ~PagesAhead(); // stops the helpers and waits for them
+    PagesAhead(const PagesAhead&) = delete;
+    PagesAhead& operator=(const PagesAhead&) = delete;
+
+    // The writer has written [data, data + end).
+    void wrote(std::size_t end);
+    // How far the helpers may run ahead of a writer that has written `written` bytes:
+    // an eighth of that, from 1 to 8 MiB.
+    static std::size_t aheadOf(std::size_t written);
+
+private:
+    void prepare();
+
+    std::uintptr_t m_page { 4096 };
+    std::uintptr_t m_begin { 0 }; // the whole pages within the storage
+    std::uintptr_t m_end { 0 };
+    std::uintptr_t m_published { 0 }; // the writer's own: the limit it last handed to the helpers
+    std::mutex m_mutex;
+    std::condition_variable m_more;
+    std::uintptr_t m_limit { 0 }; // the helpers fault in pages below this
+    std::uintptr_t m_next { 0 };  // where the next helper starts
+    bool m_stop { false };
+    std::vector<std::thread> m_helpers;
+};
 
 // Storage for pixel buffers and the video memory: blocks of 2 MiB and more are mappings of their own
 // in plain pages, never large ones (mapBlock in common.cpp says why), which a child process does not

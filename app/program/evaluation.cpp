@@ -311,9 +311,10 @@ std::string evaluationText(const std::vector<Participant>& participants, std::ui
     // Never grown: growing would copy it and hold both for a moment.
     text.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(
         size != 0 ? size : evaluationTextBound(participants), std::numeric_limits<std::size_t>::max())));
-    platform::adviseLargePages(text.data(), text.capacity());
-    writeEvaluation(participants, [&text](std::string_view piece) {
+    platform::PagesAhead pages(text.data(), text.capacity());
+    writeEvaluation(participants, [&](std::string_view piece) {
         text.append(piece);
+        pages.wrote(text.size());
         return true;
     });
     return text;

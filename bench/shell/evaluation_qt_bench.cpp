@@ -3,6 +3,15 @@
 // builds it, and the result handed to the Qt clipboard. Beside it, in the same iterations, the
 // command line's evaluation of the same participants from a data file (`--evaluate >/dev/null`,
 // the whole process), the reference the window is measured against.
+//
+// Each of those runs either back to back or after a pause of some seconds, as an organiser's one
+// evaluation of the evening comes: on a virtual machine that hands free memory back to its host,
+// memory freed seconds ago is backed anew at its first touch.
+//
+// With `--x11` the program runs on a private Xvfb instead (the xcb platform), and the benchmark
+// ToX11Reader measures Esc until another client, `xclip -o -selection clipboard`, has read the whole
+// text, and the peak memory while the reader is served, beside the command line in the same
+// iterations.
 #include "app/program/questionnaire.h"
 #include "app/program/state.h"
 #include "app/shell/app_delegate.h"
@@ -17,18 +26,26 @@
 #include <QApplication>
 #include <QTimer>
 
+#ifdef KL_WITH_XVFB
+#include "xvfb_session.h"
+#endif
+
 #include <algorithm>
 #include <optional>
 
 #include <benchmark/benchmark.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include <thread>
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -65,10 +82,11 @@ double median(std::vector<double> values)
 }
 
 // `kennenlernen --data <file> --evaluate` with its output to /dev/null: milliseconds from the start
-// of the process to its end, and the process's peak resident memory in bytes; none on failure.
+// of the process to its end; none on failure. Its peak memory is not taken here: a child started
+// from this process counts the resident memory of this one at its exec (shell_command_line_bench
+// measures it from a small parent).
 struct CommandRun {
     double ms { 0 };
-    double peakBytes { 0 };
 };
 std::optional<CommandRun> evaluateCommand(const std::string& dataFile)
 {
@@ -89,17 +107,67 @@ std::optional<CommandRun> evaluateCommand(const std::string& dataFile)
     if (spawned != 0)
         return std::nullopt;
     int status = 0;
-    rusage usage {};
-    if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
         return std::nullopt;
-    return CommandRun { std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count(),
-                        static_cast<double>(usage.ru_maxrss) * 1024 };
+    return CommandRun { std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() };
+}
+
+// Reads the clipboard as another client: `xclip -o -selection clipboard` with its output read here
+// to the end. The bytes it read; none when it failed.
+std::optional<std::string> readClipboardAsAnotherClient(std::size_t expectedSize)
+{
+    int pipeEnds[2];
+    if (pipe2(pipeEnds, O_CLOEXEC) != 0)
+        return std::nullopt;
+    std::vector<std::string> arguments { "xclip", "-o", "-selection", "clipboard" };
+    std::vector<char*> argv;
+    for (std::string& argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 1);
+    pid_t pid = -1;
+    const int spawned = posix_spawnp(&pid, "xclip", &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(pipeEnds[1]);
+    if (spawned != 0) {
+        close(pipeEnds[0]);
+        return std::nullopt;
+    }
+    std::string text;
+    text.resize(expectedSize + 1);
+    std::size_t used = 0;
+    for (;;) {
+        if (used == text.size())
+            text.resize(text.size() * 2);
+        const ssize_t got = read(pipeEnds[0], text.data() + used, text.size() - used);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        used += static_cast<std::size_t>(got);
+    }
+    close(pipeEnds[0]);
+    text.resize(used);
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return std::nullopt;
+    return text;
+}
+
+void pause(benchmark::State& state)
+{
+    if (state.range(1) > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(state.range(1)));
 }
 
 // Esc to clipboard in the window beside `--evaluate >/dev/null` of the same participants, one after
 // the other in every iteration; the ratio of their medians and the median of the iterations' own
-// ratios, and the window's peak memory per byte of the text.
-void BM_EvaluationBesideCommandLine(benchmark::State& state)
+// ratios, and the window's peak memory per byte of the text. Arguments: participants and the pause
+// in milliseconds before each of the two runs (0: back to back). With `reader`, Esc lasts until
+// another client has read the whole clipboard text.
+void evaluationBesideCommandLine(benchmark::State& state, bool reader)
 {
     const int count = static_cast<int>(state.range(0));
     storeParticipants(count);
@@ -107,20 +175,36 @@ void BM_EvaluationBesideCommandLine(benchmark::State& state)
     std::filesystem::create_directories(folder);
     const std::string dataFile = (folder / "Kennenlernen-Daten.txt").string();
     std::ofstream(dataFile, std::ios::binary) << d_DumpDatabase(true, true, false);
-    std::vector<double> window, command, ratios;
+    // What the clipboard must hand out, for the reader's check.
+    std::string expected;
+    if (reader) {
+        EvaluateParticipants();
+        ParticipantName.clear();
+        expected = platform::backend().clipboardText();
+    }
+    std::vector<double> window, command, ratios, returned;
     double peak = 0;
-    double commandPeak = 0;
     for (auto _ : state) {
+        pause(state);
         const std::optional<CommandRun> run = evaluateCommand(dataFile);
         if (!run) {
             state.SkipWithError("kennenlernen --evaluate failed");
             break;
         }
         platform::backend().setClipboardText({});
+        pause(state);
         std::ofstream("/proc/self/clear_refs") << "5"; // the peak starts again from here
         const double before = evaluationbench::statusBytes("VmRSS");
         const auto start = std::chrono::steady_clock::now();
         EvaluateParticipants();
+        if (reader) {
+            returned.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+            const std::optional<std::string> read = readClipboardAsAnotherClient(expected.size());
+            if (!read || *read != expected) {
+                state.SkipWithError(read ? "the reader got another text" : "xclip failed");
+                break;
+            }
+        }
         const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         peak = std::max(peak, evaluationbench::statusBytes("VmHWM") - before);
         ParticipantName.clear();
@@ -128,10 +212,9 @@ void BM_EvaluationBesideCommandLine(benchmark::State& state)
         window.push_back(ms);
         command.push_back(run->ms);
         ratios.push_back(ms / run->ms);
-        commandPeak = std::max(commandPeak, run->peakBytes);
     }
     std::filesystem::remove_all(folder);
-    const double resultBytes = static_cast<double>(platform::backend().clipboardText().size());
+    const double resultBytes = static_cast<double>(reader ? expected.size() : platform::backend().clipboardText().size());
     state.counters["window_median_ms"] = median(window);
     state.counters["command_line_median_ms"] = median(command);
     state.counters["ratio_of_medians"] = median(command) > 0 ? median(window) / median(command) : 0;
@@ -140,22 +223,75 @@ void BM_EvaluationBesideCommandLine(benchmark::State& state)
     state.counters["first_window_ms"] = window.empty() ? 0 : window.front();
     state.counters["first_ratio"] = ratios.empty() ? 0 : ratios.front();
     state.counters["median_ratio"] = median(ratios);
-    std::sort(ratios.begin(), ratios.end());
-    state.counters["ratio_min"] = ratios.empty() ? 0 : ratios.front();
-    state.counters["ratio_max"] = ratios.empty() ? 0 : ratios.back();
+    if (reader)
+        state.counters["window_returned_median_ms"] = median(returned);
+    auto spread = [&state](std::vector<double> values, const std::string& name) {
+        std::sort(values.begin(), values.end());
+        state.counters[name + "_min"] = values.empty() ? 0 : values.front();
+        state.counters[name + "_max"] = values.empty() ? 0 : values.back();
+    };
+    spread(ratios, "ratio");
+    spread(window, "window_ms");
+    spread(command, "command_line_ms");
     state.counters["result_MB"] = resultBytes / 1e6;
     state.counters["peak_bytes_per_result_byte"] = resultBytes > 0 ? peak / resultBytes : 0;
-    state.counters["command_line_peak_MB"] = commandPeak / 1e6;
+}
+
+void BM_EvaluationBesideCommandLine(benchmark::State& state)
+{
+    evaluationBesideCommandLine(state, false);
+}
+
+void BM_EvaluationToX11Reader(benchmark::State& state)
+{
+    evaluationBesideCommandLine(state, true);
+}
+
+// Participants and the pause before each run: back to back, then after 4 s (longer than the 2 s
+// after which free memory is reported to the host).
+void evaluationCases(benchmark::internal::Benchmark* b)
+{
+    b->ArgNames({ "participants", "pause_ms" });
+    for (const int pause : { 0, 4000 })
+        for (const int count : { 1000, 2000 })
+            b->Args({ count, pause });
 }
 
 } // namespace
 
 BENCHMARK(BM_EvaluateParticipantsQt)->Arg(300)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_EvaluationBesideCommandLine)->Arg(1000)->Arg(2000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
+BENCHMARK(BM_EvaluationBesideCommandLine)->Apply(evaluationCases)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    const bool x11 = argc > 1 && std::string_view(argv[1]) == "--x11";
+#ifdef KL_WITH_XVFB
+    std::optional<XvfbSession> session;
+    if (x11) {
+        session.emplace("1920x1200x24");
+        if (!session->ok()) {
+            std::fprintf(stderr, "no X server: %s\n", session->error().c_str());
+            return 1;
+        }
+        qputenv("DISPLAY", QByteArray::fromStdString(session->display()));
+        qputenv("QT_QPA_PLATFORM", "xcb");
+        argv[1] = argv[0];
+        --argc;
+        ++argv;
+        benchmark::RegisterBenchmark("BM_EvaluationToX11Reader", BM_EvaluationToX11Reader)
+            ->Apply(evaluationCases)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(7);
+    } else
+#endif
+    {
+        if (x11) {
+            std::fprintf(stderr, "built without Xvfb support\n");
+            return 1;
+        }
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
     QApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);
     platform::setBundlePathForTesting(KL_BUNDLE_DIR);
@@ -164,8 +300,8 @@ int main(int argc, char** argv)
     AppDelegate delegate(backend);
     delegate.loadInterface();
     delegate.applicationWillFinishLaunching();
-    QTimer::singleShot(0, &delegate, [&delegate] {
-        delegate.applicationDidFinishLaunching([] {
+    QTimer::singleShot(0, &delegate, [&] {
+        delegate.applicationDidFinishLaunching([&] {
             t_InitTextWindow(0, 24, 80, 25, 16, "MenloBold 16x32.font");
             t_Area(0, 1, 3, 80, 25);
             DataFilePath = "/nonexistent/Kennenlernen-Daten.txt";
@@ -173,6 +309,9 @@ int main(int argc, char** argv)
             benchmark::RunSpecifiedBenchmarks();
             benchmark::Shutdown();
             std::fflush(stdout);
+#ifdef KL_WITH_XVFB
+            session.reset(); // _Exit runs no destructor: the X server would be left running
+#endif
             // The toolbox's threads and globals are still in use: end here, as the program does.
             std::_Exit(0);
         });
