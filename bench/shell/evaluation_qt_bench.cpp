@@ -81,6 +81,16 @@ double median(std::vector<double> values)
     return values.empty() ? 0 : values[values.size() / 2];
 }
 
+// What posix_spawn takes: the arguments' own strings, ending in null.
+std::vector<char*> argvOf(std::vector<std::string>& arguments)
+{
+    std::vector<char*> argv;
+    for (std::string& argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    return argv;
+}
+
 // `kennenlernen --data <file> --evaluate` with its output to /dev/null: milliseconds from the start
 // of the process to its end; none on failure. Its peak memory is not taken here: a child started
 // from this process counts the resident memory of this one at its exec (shell_command_line_bench
@@ -92,10 +102,7 @@ std::optional<CommandRun> evaluateCommand(const std::string& dataFile)
 {
     const std::string program = std::string(KL_BUNDLE_DIR) + "/kennenlernen";
     std::vector<std::string> arguments { program, "--data", dataFile, "--evaluate" };
-    std::vector<char*> argv;
-    for (std::string& argument : arguments)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
+    std::vector<char*> argv = argvOf(arguments);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
@@ -120,10 +127,7 @@ std::optional<std::string> readClipboardAsAnotherClient(std::size_t expectedSize
     if (pipe2(pipeEnds, O_CLOEXEC) != 0)
         return std::nullopt;
     std::vector<std::string> arguments { "xclip", "-o", "-selection", "clipboard" };
-    std::vector<char*> argv;
-    for (std::string& argument : arguments)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
+    std::vector<char*> argv = argvOf(arguments);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 1);

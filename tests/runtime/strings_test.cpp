@@ -343,6 +343,24 @@ TEST(Strings, LinuxLineEndsForTextLeavingTheProgram)
         out += line + "\n";
     }
     EXPECT_EQ(withLinuxLineEnds(in), out);
+    // Line ends at every place around the 16-byte steps before the first LF, and a CR LF across
+    // that point, against the rule applied a byte at a time.
+    auto byteAtATime = [](const std::string& s) {
+        std::string r;
+        for (std::size_t i = 0; i < s.size(); ++i) {
+            if (s[i] == '\r' && i + 1 < s.size() && s[i + 1] == '\n')
+                ++i;
+            r += s[i] == '\r' ? '\n' : s[i];
+        }
+        return r;
+    };
+    for (std::size_t cr = 0; cr < 40; ++cr)
+        for (const std::string end : { "\r", "\r\n", "\n", "\n\r" }) {
+            std::string s(48, 'x');
+            s.replace(cr, end.size(), end);
+            s[45] = '\r';
+            EXPECT_EQ(withLinuxLineEnds(s), byteAtATime(s)) << testing::PrintToString(s);
+        }
 }
 
 TEST(Strings, Paths)

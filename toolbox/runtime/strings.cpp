@@ -4,6 +4,10 @@
 
 #include <utf8proc.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -245,21 +249,38 @@ std::int64_t t_InStr(const std::string& s, const std::string& search, std::int64
 std::string withLinuxLineEnds(std::string text)
 {
     const std::size_t size = text.size();
-    std::size_t read = text.find('\r');
-    if (read == std::string::npos)
-        return text;
-    // Up to the first CR LF every byte stays where it is; after it the rest moves down, a line at a time.
-    std::size_t write = read;
     char* const data = text.data();
+    std::size_t read = 0;
+#if defined(__SSE2__)
+    // Up to the first LF nothing moves and every CR just becomes an LF, 16 bytes at a time: the
+    // evaluation's tens of megabytes have no LF at all.
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i crToLf = _mm_set1_epi8('\r' ^ '\n');
+    for (; read + 16 <= size; read += 16) {
+        auto* at = reinterpret_cast<__m128i*>(data + read);
+        const __m128i bytes = _mm_loadu_si128(at);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lf)) != 0)
+            break;
+        _mm_storeu_si128(at, _mm_xor_si128(bytes, _mm_and_si128(_mm_cmpeq_epi8(bytes, cr), crToLf)));
+    }
+#endif
+    std::size_t write = read;
+    // An LF there now was a CR (there was no LF before): with an LF following, they were one CR LF.
+    if (read > 0 && read < size && data[read - 1] == '\n' && data[read] == '\n')
+        ++read;
+    // From there on, after the first CR LF the rest moves down, a line at a time.
     while (read < size) {
-        data[write++] = '\n';
-        read += (read + 1 < size && data[read + 1] == '\n') ? 2 : 1;
-        const void* found = read < size ? std::memchr(data + read, '\r', size - read) : nullptr;
+        const void* found = std::memchr(data + read, '\r', size - read);
         const std::size_t end = found ? static_cast<std::size_t>(static_cast<const char*>(found) - data) : size;
         if (write != read)
             std::memmove(data + write, data + read, end - read);
         write += end - read;
         read = end;
+        if (read == size)
+            break;
+        data[write++] = '\n';
+        read += (read + 1 < size && data[read + 1] == '\n') ? 2 : 1;
     }
     text.resize(write);
     return text;
