@@ -11,7 +11,7 @@
 // With `--x11` the program runs on a private Xvfb instead (the xcb platform), and the benchmark
 // ToX11Reader measures Esc until another client, `xclip -o -selection clipboard`, has read the whole
 // text, and the peak memory while the reader is served, beside the command line in the same
-// iterations.
+// iterations; and, before them, the same read of the same bytes served by xclip itself.
 #include "app/program/questionnaire.h"
 #include "app/program/state.h"
 #include "app/shell/app_delegate.h"
@@ -38,6 +38,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -47,6 +48,7 @@
 
 #include <thread>
 
+#include <csignal>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -119,13 +121,14 @@ std::optional<CommandRun> evaluateCommand(const std::string& dataFile)
     return CommandRun { std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() };
 }
 
-// Reads the clipboard as another client: `xclip -o -selection clipboard` with its output read here
-// to the end. The bytes it read; none when it failed.
-std::optional<std::string> readClipboardAsAnotherClient(std::size_t expectedSize)
+// Reads the clipboard as another client: `xclip -o -selection clipboard`, its output read here to
+// the end through a small buffer (the text is not held twice in this process, whose peak memory
+// is measured) and compared with `expected` as it comes. True when it read exactly that.
+bool clipboardReadByAnotherClient(const std::string& expected)
 {
     int pipeEnds[2];
     if (pipe2(pipeEnds, O_CLOEXEC) != 0)
-        return std::nullopt;
+        return false;
     std::vector<std::string> arguments { "xclip", "-o", "-selection", "clipboard" };
     std::vector<char*> argv = argvOf(arguments);
     posix_spawn_file_actions_t actions;
@@ -137,27 +140,25 @@ std::optional<std::string> readClipboardAsAnotherClient(std::size_t expectedSize
     close(pipeEnds[1]);
     if (spawned != 0) {
         close(pipeEnds[0]);
-        return std::nullopt;
+        return false;
     }
-    std::string text;
-    text.resize(expectedSize + 1);
+    std::vector<char> buffer(1 << 20);
     std::size_t used = 0;
+    bool same = true;
     for (;;) {
-        if (used == text.size())
-            text.resize(text.size() * 2);
-        const ssize_t got = read(pipeEnds[0], text.data() + used, text.size() - used);
+        const ssize_t got = read(pipeEnds[0], buffer.data(), buffer.size());
         if (got < 0 && errno == EINTR)
             continue;
         if (got <= 0)
             break;
-        used += static_cast<std::size_t>(got);
+        const auto count = static_cast<std::size_t>(got);
+        same = same && used + count <= expected.size() && std::memcmp(expected.data() + used, buffer.data(), count) == 0;
+        used += count;
     }
     close(pipeEnds[0]);
-    text.resize(used);
     int status = 0;
-    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return std::nullopt;
-    return text;
+    return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0 && same
+        && used == expected.size();
 }
 
 void pause(benchmark::State& state)
@@ -181,10 +182,28 @@ void evaluationBesideCommandLine(benchmark::State& state, bool reader)
     std::ofstream(dataFile, std::ios::binary) << d_DumpDatabase(true, true, false);
     // What the clipboard must hand out, for the reader's check.
     std::string expected;
+    // The reference for the reader: the same bytes served by another client, xclip itself.
+    std::vector<double> served;
     if (reader) {
         EvaluateParticipants();
         ParticipantName.clear();
         expected = platform::backend().clipboardText();
+        const std::string textFile = (folder / "text").string();
+        std::ofstream(textFile, std::ios::binary) << expected;
+        // xclip -i returns once its child owns the clipboard; the child serves it until the
+        // program takes it back.
+        if (std::system(("xclip -selection clipboard -i '" + textFile + "'").c_str()) != 0) {
+            state.SkipWithError("xclip -i failed");
+            return;
+        }
+        for (int i = 0; i < 5; ++i) {
+            const auto start = std::chrono::steady_clock::now();
+            if (!clipboardReadByAnotherClient(expected)) {
+                state.SkipWithError("xclip could not read what xclip served");
+                return;
+            }
+            served.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        }
     }
     std::vector<double> window, command, ratios, returned;
     double peak = 0;
@@ -203,9 +222,8 @@ void evaluationBesideCommandLine(benchmark::State& state, bool reader)
         EvaluateParticipants();
         if (reader) {
             returned.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-            const std::optional<std::string> read = readClipboardAsAnotherClient(expected.size());
-            if (!read || *read != expected) {
-                state.SkipWithError(read ? "the reader got another text" : "xclip failed");
+            if (!clipboardReadByAnotherClient(expected)) {
+                state.SkipWithError("xclip failed or read another text");
                 break;
             }
         }
@@ -227,8 +245,10 @@ void evaluationBesideCommandLine(benchmark::State& state, bool reader)
     state.counters["first_window_ms"] = window.empty() ? 0 : window.front();
     state.counters["first_ratio"] = ratios.empty() ? 0 : ratios.front();
     state.counters["median_ratio"] = median(ratios);
-    if (reader)
+    if (reader) {
         state.counters["window_returned_median_ms"] = median(returned);
+        state.counters["xclip_served_read_median_ms"] = median(served);
+    }
     auto spread = [&state](std::vector<double> values, const std::string& name) {
         std::sort(values.begin(), values.end());
         state.counters[name + "_min"] = values.empty() ? 0 : values.front();
@@ -314,7 +334,13 @@ int main(int argc, char** argv)
             benchmark::Shutdown();
             std::fflush(stdout);
 #ifdef KL_WITH_XVFB
-            session.reset(); // _Exit runs no destructor: the X server would be left running
+            // _Exit runs no destructor: the X server is ended here, just before, so that Qt's
+            // connection has no time to report it gone.
+            if (session) {
+                std::error_code ignored;
+                std::filesystem::remove_all(session->folder(), ignored);
+                ::kill(session->serverPid(), SIGTERM);
+            }
 #endif
             // The toolbox's threads and globals are still in use: end here, as the program does.
             std::_Exit(0);
