@@ -357,6 +357,9 @@ DataFileReport loadParticipantFile(const std::string& path, Copies copies)
     emptyTableLocked();
     ReadOutcome read;
     DataFileReport report;
+    // The version before the read: another station may save between the read and a later look,
+    // and the first save must then read its participants rather than take the file as seen.
+    const FileVersion version = versionOf(path);
     d_AppendDatabase(path, &report.Load, &read);
     if (read.Error != 0 && !read.missing()) {
         report.ReadError = read.Error;
@@ -366,7 +369,7 @@ DataFileReport loadParticipantFile(const std::string& path, Copies copies)
     } else {
         g_readFailure.reset();
         checkLoadLocked(path, read.Content, report, Reading::AtStart, copies);
-        g_seen = versionOf(path);
+        g_seen = version;
     }
     publishStoredParticipants();
     return report;
