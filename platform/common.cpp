@@ -1,5 +1,6 @@
 // Plain services shared by every backend: clock, threads, thread names, bundle path, file reading.
 #include "platform/platform.h"
+#include "platform/bundle_module.h"
 
 #include <pthread.h>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <memory>
 #include <mutex>
@@ -104,6 +106,29 @@ void setBundlePathForTesting(const std::string& path)
 {
     std::lock_guard lock(bundleMutex);
     bundleOverride = path;
+}
+
+void* bundleModuleEntry(const char* fileName, const char* entry, std::string& error)
+{
+    auto loaderError = [] {
+        const char* why = dlerror();
+        return std::string(why ? why : "unknown error");
+    };
+    const std::string bundle = bundlePath();
+    if (bundle.empty() || bundle.front() != '/') {
+        error = "the bundle folder is unknown";
+        return nullptr;
+    }
+    const std::string path = bundle + "/" + fileName;
+    void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!library) {
+        error = loaderError();
+        return nullptr;
+    }
+    void* symbol = dlsym(library, entry);
+    if (!symbol)
+        error = loaderError();
+    return symbol;
 }
 
 int readToEnd(int fd, std::vector<std::uint8_t>& bytes)

@@ -9,7 +9,7 @@
 #include "app/shell/event_dialogs.h"
 #include "app/shell/match_cards.h"
 #include "app/shell/print_module.h"
-#include "platform/platform.h"
+#include "platform/bundle_module.h"
 #include "toolbox/runtime/files.h"
 #include "toolbox/runtime/strings.h"
 
@@ -29,7 +29,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include <dlfcn.h>
 #include <limits>
 #include <sys/stat.h>
 
@@ -148,26 +147,13 @@ bool writeExport(QWidget* parent, const QString& title, const QString& path, con
 // The print module, loaded at the first print; null after logging why not.
 const KlPrintModule* printModule()
 {
-    static const KlPrintModule* const module = [] () -> const KlPrintModule* {
-        const std::string bundle = platform::bundlePath();
-        std::string error = "the bundle folder is unknown";
-        if (!bundle.empty() && bundle.front() == '/') {
-            const std::string path = bundle + "/" KL_PRINT_MODULE;
-            // Never closed: Qt keeps the print support's plugins and types once used.
-            if (void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL)) {
-                using Entry = const KlPrintModule* (*)();
-                const auto entry = reinterpret_cast<Entry>(dlsym(library, KlPrintModuleEntry));
-                const KlPrintModule* found = entry ? entry() : nullptr;
-                if (found && found->version == KlPrintModuleVersion)
-                    return found;
-                error = entry ? path + ": a print module of another version" : dlerror();
-            } else {
-                const char* why = dlerror();
-                error = why ? why : "unknown error";
-            }
-        }
-        qWarning("print: No print module (%s).", error.c_str());
-        return nullptr;
+    static const KlPrintModule* const module = [] {
+        std::string error;
+        const KlPrintModule* found = platform::loadBundleModule<KlPrintModule>(
+            KL_PRINT_MODULE, KlPrintModuleEntry, KlPrintModuleVersion, "print", error);
+        if (!found)
+            qWarning("print: No print module (%s).", error.c_str());
+        return found;
     }();
     return module;
 }

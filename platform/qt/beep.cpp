@@ -1,43 +1,23 @@
 #include "platform/qt/beep.h"
 
-#include "platform/platform.h"
+#include "platform/bundle_module.h"
 #include "platform/qt/sound_module.h"
 
 #include <QtGlobal>
-
-#include <dlfcn.h>
 
 namespace platform::qt {
 
 namespace {
 
-std::string lastLoadError()
-{
-    const char* error = dlerror();
-    return error ? error : "unknown error";
-}
-
 // The module, loaded by absolute path only; null after logging why not.
 const KlSoundModule* loadSoundModule()
 {
-    const std::string bundle = bundlePath();
-    std::string error = "the bundle folder is unknown";
-    if (!bundle.empty() && bundle.front() == '/') {
-        const std::string path = bundle + "/" KL_SOUND_MODULE;
-        // Never closed: Qt Multimedia and the sound server's client keep threads and exit handlers.
-        if (void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL)) {
-            using Entry = const KlSoundModule* (*)();
-            const auto entry = reinterpret_cast<Entry>(dlsym(library, KlSoundModuleEntry));
-            const KlSoundModule* module = entry ? entry() : nullptr;
-            if (module && module->version == KlSoundModuleVersion)
-                return module;
-            error = entry ? path + ": a sound module of another version" : lastLoadError();
-        } else {
-            error = lastLoadError();
-        }
-    }
-    qInfo("namedSoundAvailable: No sound module (%s), beeps use the system beep.", error.c_str());
-    return nullptr;
+    std::string error;
+    const KlSoundModule* module
+        = loadBundleModule<KlSoundModule>(KL_SOUND_MODULE, KlSoundModuleEntry, KlSoundModuleVersion, "sound", error);
+    if (!module)
+        qInfo("namedSoundAvailable: No sound module (%s), beeps use the system beep.", error.c_str());
+    return module;
 }
 
 } // namespace
